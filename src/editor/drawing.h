@@ -1,0 +1,41 @@
+// The drawing buffer, the editing state the editor and the ANSI code share,
+// and the operations that keep the drawing window and the buffer in step.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "types.h"
+
+constexpr int buffer_lines = 249;
+constexpr int view_rows = 22;
+constexpr int max_top_line = buffer_lines - 1 - view_rows - 0;  // line 248 is never shown
+static_assert(max_top_line == 226);
+
+extern std::array<BufferLine, buffer_lines> text_buf;
+
+extern std::int16_t cur_x;     // 1..80
+extern std::int16_t cur_y;     // 1..22 between keys
+extern std::int16_t top_line;  // 0..226
+extern std::int16_t char_set;  // 0..15
+extern std::uint8_t fg_color;  // 0..15 or 128..143
+extern std::uint8_t bg_color;  // 0..7
+extern KeyCode last_key;
+
+// Whole-screen scratch shared by help, character insert/delete and the writer.
+extern ScreenImage screen_save;
+// True while the help page covers the screen and the screen as it was
+// (drawing window included) waits in screen_save.
+extern bool screen_in_save;
+
+void store_view();
+void redraw_view();
+void follow_cursor();
+void scroll_view_up(std::int16_t left, std::int16_t top, std::int16_t right, std::int16_t bottom);
+void scroll_view_down(std::int16_t left, std::int16_t top, std::int16_t right, std::int16_t bottom);
+void bios_scroll(std::int16_t top, std::int16_t left, std::int16_t bottom, std::int16_t right, std::int16_t function);
+void clear_drawing();
+// Writes one byte at the console cursor like putch, except that the drawing
+// window never scrolls: a glyph in the window's last cell is placed there and
+// a line feed on the last row does nothing.
+void write_at_cursor(std::uint8_t ch);

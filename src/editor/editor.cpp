@@ -1,0 +1,135 @@
+#include "editor/editor.h"
+
+#include "ansi/reader.h"
+#include "ansi/writer.h"
+#include "editor/drawing.h"
+#include "editor/pickers.h"
+#include "editor/status.h"
+#include "screen/console.h"
+#include "screen/help.h"
+
+namespace {
+
+// The highest buffer line that takes part in inserting and deleting lines;
+// lines from 202 on never move.
+constexpr int last_moving_line = 200;
+
+void type_byte(std::uint8_t ch) {
+    write_at_cursor(ch);
+    if (++cur_x == 81) {
+        cur_x = 1;
+        if (cur_y < view_rows) ++cur_y;
+    }
+}
+
+void insert_cell() {
+    if (cur_x >= 80) return;
+    const int row = cur_y + 2;
+    gettext(cur_x, row, 79, row, screen_save.data());
+    puttext(cur_x + 1, row, 80, row, screen_save.data());
+    gotoxy(cur_x, cur_y);
+    putch(' ');
+}
+
+void delete_cell() {
+    if (cur_x >= 80) return;
+    const int row = cur_y + 2;
+    gettext(cur_x + 1, row, 80, row, screen_save.data());
+    puttext(cur_x, row, 79, row, screen_save.data());
+    gotoxy(80, cur_y);
+    write_at_cursor(' ');
+}
+
+// Buffer lines travel through screen row 25, one block copy each way.
+void copy_line(int from, int to) {
+    puttext(1, 25, 80, 25, text_buf[from].data());
+    gettext(1, 25, 80, 25, text_buf[to].data());
+}
+
+void insert_line() {
+    const int c = top_line + cur_y - 1;
+    store_view();
+    for (int n = last_moving_line; n >= c; --n) copy_line(n, n + 1);
+    redraw_view();
+    gotoxy(1, wherey());
+    clreol();
+}
+
+void delete_line() {
+    const int c = top_line + cur_y - 1;
+    store_view();
+    for (int n = c + 1; n <= last_moving_line - 1; ++n) copy_line(n, n - 1);
+    redraw_view();
+}
+
+void show_help() {
+    gettext(1, 1, 80, 25, screen_save.data());
+    screen_in_save = true;
+    show_help_page(1);
+    getch();
+    screen_in_save = false;
+    puttext(1, 1, 80, 25, screen_save.data());
+}
+
+void extended_key(std::uint8_t scan) {
+    switch (scan) {
+    case 0x3B: case 0x3C: case 0x3D: case 0x3E: case 0x3F: case 0x40: case 0x41: case 0x42:
+    case 0x43: case 0x44:
+        function_key(scan);
+        break;
+    case 0x47: cur_x = 1; break;
+    case 0x4F: cur_x = 80; break;
+    case 0x4B: cur_x = static_cast<std::int16_t>(cur_x == 1 ? 80 : cur_x - 1); break;
+    case 0x4D: cur_x = static_cast<std::int16_t>(cur_x == 80 ? 1 : cur_x + 1); break;
+    case 0x48: --cur_y; follow_cursor(); break;
+    case 0x50: ++cur_y; follow_cursor(); break;
+    case 0x52: insert_cell(); break;
+    case 0x53: delete_cell(); break;
+    case 0x17: insert_line(); break;
+    case 0x20: delete_line(); break;
+    case 0x2E: clear_drawing(); break;
+    case 0x23: show_help(); break;
+    case 0x21: pick_foreground(); break;
+    case 0x30: pick_background(); break;
+    case 0x1F: save_ansi(); break;
+    case 0x26: load_ansi(); break;
+    default: break;
+    }
+}
+
+}  // namespace
+
+void edit_screen() {
+    window(1, 3, 80, 24);
+    fg_color = 15;
+    bg_color = 0;
+    for (;;) {
+        draw_status_line();
+        gotoxy(cur_x, cur_y);
+        textcolor(fg_color);
+        textbackground(bg_color);
+        KeyCode k;
+        do k = read_key();
+        while (k == 0);
+        last_key = k;
+        const std::uint8_t ch = key_char(k);
+        if (ch == 0) {
+            extended_key(key_scan(k));
+        } else if (ch == 8) {
+            if (cur_x > 1) {
+                --cur_x;
+                gotoxy(cur_x, cur_y);
+                putch(' ');
+            }
+        } else if (ch == 13) {
+            ++cur_y;
+            cur_x = 1;
+            follow_cursor();
+        } else if (ch == 27) {
+            window(1, 1, 80, 25);
+            return;
+        } else {
+            type_byte(ch);
+        }
+    }
+}

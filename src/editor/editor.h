@@ -1,0 +1,4 @@
+#pragma once
+
+// The drawing mode: runs until Esc.
+void edit_screen();

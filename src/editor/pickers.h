@@ -1,0 +1,4 @@
+#pragma once
+
+void pick_foreground();
+void pick_background();

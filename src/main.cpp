@@ -1,0 +1,9 @@
+#include "screen/frontend.h"
+#include "shell/app.h"
+#include "term/terminal.h"
+
+int main() {
+    if (!terminal_start()) return 1;
+    set_frontend(&terminal_frontend());
+    app_main();
+}

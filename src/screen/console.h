@@ -1,0 +1,44 @@
+// The console: one window, one text attribute and one cursor over the 80x25
+// video memory, with the character output and block copies the rest of the
+// program draws through, plus the few BIOS video and keyboard services it uses.
+#pragma once
+
+#include <cstdint>
+
+#include "types.h"
+
+// Window-relative cursor, absolute window edges, all counted from 1.
+void window(int left, int top, int right, int bottom);
+void gotoxy(int x, int y);
+int wherex();
+int wherey();
+
+void textattr(int attr);
+void textcolor(int color);
+void textbackground(int color);
+
+void putch(int ch);
+void cputs(const char* s);
+void cprintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void clrscr();
+void clreol();
+
+// Block copies in absolute screen coordinates; cells row by row.
+bool gettext(int left, int top, int right, int bottom, void* dest);
+bool puttext(int left, int top, int right, int bottom, const void* src);
+void gettextinfo(WindowInfo* info);
+
+// Waits for a key; an extended key gives 0 now and its scan code next call.
+int getch();
+
+// BIOS keyboard read: the whole key word, nothing buffered by getch involved.
+KeyCode read_key();
+
+// BIOS video services; rows and columns counted from 0.
+void bios_scroll_rect(int function, int top, int left, int bottom, int right, Attr fill);
+void bios_set_cursor(int page, int row, int column);
+std::uint16_t bios_read_cell(int page);
+
+// Puts the console back to its power-on state (whole-screen window, attribute
+// 7, blank screen, cursor home). Used at start-up and by tests.
+void console_reset();

@@ -1,0 +1,42 @@
+// The narrow seam between the emulated PC screen and whatever shows it. The
+// console owns video memory; a front end reads the cells and the cursor, and
+// supplies key waits and the bell. Nothing above the console knows about it.
+#pragma once
+
+#include "types.h"
+
+class Frontend {
+public:
+    virtual ~Frontend() = default;
+    // Shows the current video memory, then blocks until a key arrives.
+    virtual KeyCode wait_key() = 0;
+    virtual void bell() = 0;
+    // Puts the real terminal back as it was found. Safe to call more than once.
+    virtual void shutdown() = 0;
+};
+
+void set_frontend(Frontend* fe);
+Frontend* current_frontend();
+
+// Read access for front ends.
+const ScreenImage& video_memory();
+// The cursor in absolute screen coordinates, counted from 1. It may stand
+// outside the screen (column 81 never happens, but BIOS calls can place it
+// anywhere on the 80x25 grid).
+int cursor_column();
+int cursor_row();
+
+// Ends the program: the front end restores the terminal first. Every exit
+// path of the program goes through here.
+[[noreturn]] void end_program(int status);
+
+// SIGHUP and SIGTERM only set a flag; the front end's key wait passes the
+// signal here, where the program decides what to rescue before it ends.
+using StopHandler = void (*)(int signal);
+void set_stop_handler(StopHandler handler);
+[[noreturn]] void handle_stop_signal(int signal);
+
+// Asks the front end to leave the final screen visible on the real terminal
+// once it has been restored (the farewell line), instead of wiping it.
+void request_final_screen();
+bool final_screen_requested();

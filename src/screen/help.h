@@ -1,0 +1,11 @@
+// The whole-screen help and start-up pages kept in help.dat.
+#pragma once
+
+#include <cstdint>
+
+void show_help_page(std::int8_t page);
+
+// Where help.dat is looked for, in order: the current directory, the
+// directory of the running program, then the installed data directory.
+// Returns false when none holds it. `path` gets at least 4096 bytes.
+bool find_help_file(char* path, unsigned size);

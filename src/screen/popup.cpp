@@ -1,0 +1,137 @@
+#include "screen/popup.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "screen/console.h"
+
+namespace {
+
+constexpr int ring_size = 5;
+
+std::array<ScreenImage, ring_size> popup_save{};
+std::array<WindowInfo, ring_size> popup_info{};
+std::uint8_t popup_depth = 0;
+
+// Beyond the ring's own state: how many pop-ups are really open, and the
+// rectangle each slot saved, so that a sixth open or a stray close can be
+// refused instead of overwriting a slot that is still in use, and so that the
+// screen under open pop-ups can be rebuilt.
+int open_count = 0;
+int refused_opens = 0;
+struct Rect {
+    int left, top, right, bottom;
+};
+std::array<Rect, ring_size> saved_rect{};
+
+// The frame as clipped to the screen; a frame that sticks out is drawn and
+// saved only where it lies on the screen.
+Rect frame_rect(int left, int top, int width, int height) {
+    return Rect{std::max(left - 1, 1), std::max(top - 1, 1), std::min(left + width + 1, screen_cols),
+                std::min(top + height + 1, screen_rows)};
+}
+
+bool usable(const Rect& r) { return r.left <= r.right && r.top <= r.bottom; }
+
+// Writing the screen's last cell with putch would scroll the whole screen,
+// so that one cell is placed directly.
+void frame_char(int col, int row, std::uint8_t ch) {
+    if (col < 1 || col > screen_cols || row < 1 || row > screen_rows) return;
+    if (col == screen_cols && row == screen_rows) {
+        WindowInfo info;
+        gettextinfo(&info);
+        const Cell c{ch, info.attribute};
+        puttext(col, row, col, row, &c);
+        return;
+    }
+    gotoxy(col, row);
+    putch(ch);
+}
+
+int shown_color(int text_color) { return text_color == 0 ? 15 : text_color; }
+
+void open_popup(int left, int top, int width, int height, const char* title, int text_color, int back_color,
+                int title_back) {
+    textcolor(text_color);
+    textbackground(back_color);
+    popup_depth = popup_depth == ring_size - 1 ? 0 : popup_depth + 1;
+    const Rect r = frame_rect(left, top, width, height);
+    saved_rect[popup_depth] = r;
+    if (usable(r)) gettext(r.left, r.top, r.right, r.bottom, popup_save[popup_depth].data());
+    gettextinfo(&popup_info[popup_depth]);
+    ++open_count;
+
+    window(1, 1, screen_cols, screen_rows);
+    for (int c = left; c <= left + width; ++c) {
+        frame_char(c, top - 1, 205);
+        frame_char(c, top + height + 1, 205);
+    }
+    for (int row = top; row <= top + height; ++row) {
+        frame_char(left - 1, row, 186);
+        frame_char(left + width + 1, row, 186);
+    }
+    frame_char(left - 1, top - 1, 201);
+    frame_char(left + width + 1, top - 1, 187);
+    frame_char(left - 1, top + height + 1, 200);
+    frame_char(left + width + 1, top + height + 1, 188);
+
+    textbackground(title_back);
+    const int length = static_cast<int>(std::strlen(title));
+    const int shown = std::max(0, length <= width ? length : width - 1);
+    const int start = left + width / 2 - shown / 2;
+    for (int i = 0; i < shown; ++i) frame_char(start + i, top - 1, static_cast<std::uint8_t>(title[i]));
+
+    textbackground(back_color);
+    window(left, top, std::min(left + width, screen_cols), std::min(top + height, screen_rows));
+    clrscr();
+    textcolor(shown_color(text_color));
+}
+
+void close_popup(int left, int top, int width, int height, int text_color, int back_color) {
+    textcolor(text_color);
+    textbackground(back_color);
+    const Rect r = frame_rect(left, top, width, height);
+    if (usable(r)) puttext(r.left, r.top, r.right, r.bottom, popup_save[popup_depth].data());
+    const WindowInfo& info = popup_info[popup_depth];
+    window(info.left, info.top, info.right, info.bottom);
+    popup_depth = popup_depth == 0 ? ring_size - 1 : popup_depth - 1;
+    --open_count;
+    textcolor(shown_color(text_color));
+}
+
+}  // namespace
+
+void popup(std::int16_t left, std::int16_t top, std::int16_t width, std::int16_t height, const char* title,
+           std::int16_t text_color, std::int16_t back_color, std::int16_t title_back) {
+    if (title && *title) {
+        // Four open pop-ups fill the ring: a fifth would overwrite the slot of
+        // the outermost one, which is still needed. It is refused, and so is
+        // the close that pairs with it.
+        if (open_count == ring_size - 1) {
+            ++refused_opens;
+            return;
+        }
+        open_popup(left, top, width, height, title, text_color, back_color, title_back);
+    } else if (refused_opens > 0) {
+        --refused_opens;
+    } else if (open_count > 0) {
+        close_popup(left, top, width, height, text_color, back_color);
+    }
+}
+
+int popups_open() { return open_count; }
+
+void screen_without_popups(void* screen) {
+    auto& image = *static_cast<ScreenImage*>(screen);
+    gettext(1, 1, screen_cols, screen_rows, image.data());
+    int slot = popup_depth;
+    for (int n = open_count; n > 0; --n) {
+        const Rect& r = saved_rect[slot];
+        const int width = r.right - r.left + 1;
+        for (int row = r.top; row <= r.bottom; ++row)
+            std::memcpy(&image[(row - 1) * screen_cols + r.left - 1], &popup_save[slot][(row - r.top) * width],
+                        static_cast<std::size_t>(width) * sizeof(Cell));
+        slot = slot == 0 ? ring_size - 1 : slot - 1;
+    }
+}

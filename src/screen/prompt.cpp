@@ -1,0 +1,100 @@
+#include "screen/prompt.h"
+
+#include <cstring>
+
+#include "screen/console.h"
+#include "screen/popup.h"
+
+namespace {
+
+int upper(int c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
+
+// Writes text at the cursor, but never lets the window scroll: a message that
+// does not fit is cut where the window ends, so the prompt line and the
+// error box can't push the drawing beneath them off the screen.
+void put_clipped(const char* s) {
+    WindowInfo info;
+    gettextinfo(&info);
+    const int width = info.right - info.left + 1, height = info.bottom - info.top + 1;
+    for (; *s; ++s) {
+        const auto ch = static_cast<unsigned char>(*s);
+        const bool last_row = wherey() >= height;
+        if (ch == 10 && last_row) return;
+        if (last_row && wherex() >= width && ch != 7 && ch != 8 && ch != 13) {
+            const Cell c{ch, info.attribute};
+            puttext(info.left + wherex() - 1, info.top + wherey() - 1, info.left + wherex() - 1,
+                    info.top + wherey() - 1, &c);
+            return;
+        }
+        putch(ch);
+    }
+}
+
+// A typed byte is shown as its glyph and the cursor steps right. Going through
+// putch would turn a typed Ctrl-G, Ctrl-J or Ctrl-M into a bell or a cursor
+// move, leaving the field and the text out of step (and a line feed on the
+// prompt line would scroll the whole screen).
+void put_glyph(std::uint8_t ch) {
+    WindowInfo info;
+    gettextinfo(&info);
+    const int col = info.left + wherex() - 1, row = info.top + wherey() - 1;
+    const Cell c{ch, info.attribute};
+    puttext(col, row, col, row, &c);
+    gotoxy(wherex() + 1, wherey());
+}
+
+}  // namespace
+
+void show_prompt(const char* message) {
+    window(1, 1, 80, 25);
+    gotoxy(1, 25);
+    textcolor(15);
+    textbackground(1);
+    clreol();
+    put_clipped(message);
+}
+
+std::uint8_t ask_yes_no() {
+    put_clipped("(Y/N)");
+    int answer;
+    do answer = upper(getch());
+    while (answer != 'Y' && answer != 'N');
+    put_clipped(answer == 'Y' ? "Y" : "N");
+    return answer == 'Y' ? 1 : 0;
+}
+
+void read_line(std::int8_t column, std::int8_t row, std::uint8_t max_len, char* text) {
+    int count = static_cast<int>(strnlen(text, max_len));
+    gotoxy(column, row);
+    textcolor(14);
+    for (int i = 0; i < count; ++i) put_glyph(static_cast<std::uint8_t>(text[i]));
+    for (int i = count; i < max_len; ++i) put_glyph('_');
+    gotoxy(column + count, row);
+    for (int c = getch(); c != 13; c = getch()) {
+        c = upper(c);
+        if (c == 27) {
+            text[0] = 0;
+            return;
+        }
+        if (c == 8) {
+            if (count > 0) {
+                gotoxy(wherex() - 1, wherey());
+                put_glyph('_');
+                gotoxy(wherex() - 1, wherey());
+                --count;
+            }
+        } else if (count < max_len) {
+            put_glyph(static_cast<std::uint8_t>(c));
+            text[count++] = static_cast<char>(c);
+        }
+    }
+    text[count] = 0;
+}
+
+void show_error(const char* message) {
+    popup(20, 15, 30, 2, "ERROR", 5, 4, 15);
+    textcolor(15);
+    put_clipped(message);
+    getch();
+    popup(20, 15, 30, 2, "", 4, 14, 0);
+}

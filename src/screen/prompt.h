@@ -1,0 +1,12 @@
+// The prompt line (row 25), the yes/no question, single-line input and the
+// error box.
+#pragma once
+
+#include <cstdint>
+
+void show_prompt(const char* message);
+std::uint8_t ask_yes_no();
+// Edits `text` in place at (column, row) of the current window; `text` holds
+// at least max_len + 1 bytes. Esc leaves it empty.
+void read_line(std::int8_t column, std::int8_t row, std::uint8_t max_len, char* text);
+void show_error(const char* message);

@@ -1,0 +1,104 @@
+#include "shell/app.h"
+
+#include <string>
+
+#include "editor/drawing.h"
+#include "editor/editor.h"
+#include "screen/console.h"
+#include "screen/frontend.h"
+#include "screen/help.h"
+#include "screen/popup.h"
+
+namespace {
+
+constexpr const char* title_line =
+    "Tarnwick:Glyphmere                       (C) 2026 Tarnwick. All rights reserved.";
+static_assert(std::char_traits<char>::length(title_line) == 80);
+
+constexpr const char* menu_items[6] = {
+    "   Glyphmere                   ", "  File   ", "  Edit   ", "   Draw   ", "   Options   ", "  Exit  ",
+};
+constexpr int exit_item = 5;
+constexpr int draw_item = 3;
+
+constexpr int menu_width() {
+    int w = 0;
+    for (const char* s : menu_items) w += static_cast<int>(std::char_traits<char>::length(s));
+    return w;
+}
+static_assert(menu_width() == 80, "the menu bar fills row 2 exactly");
+
+[[noreturn]] void farewell() {
+    textcolor(15);
+    textbackground(0);
+    clrscr();
+    cputs("Thankyou for supporting Tarnwick");
+    request_final_screen();
+    end_program(0);
+}
+
+}  // namespace
+
+int menu_bar() {
+    int selected = 0;
+    for (;;) {
+        gotoxy(1, 1);
+        textbackground(1);
+        textcolor(15);
+        cputs(title_line);
+        for (int i = 0; i < 6; ++i) {
+            textbackground(i == selected ? 4 : 2);
+            cputs(menu_items[i]);
+        }
+        textbackground(2);
+        for (;;) {
+            const KeyCode k = read_key();
+            last_key = k;
+            if (key_char(k) == 13) return selected;
+            if (key_char(k) == 27) return draw_item;
+            if (key_char(k) == 0 && key_scan(k) == 75) {
+                selected = selected == 0 ? exit_item : selected - 1;
+                break;
+            }
+            if (key_char(k) == 0 && key_scan(k) == 77) {
+                selected = selected == exit_item ? 0 : selected + 1;
+                break;
+            }
+        }
+    }
+}
+
+void about_box() {
+    popup(10, 10, 30, 7, "Tarnwick", 1, 15, 4);
+    textcolor(15);
+    cputs("        From Tarnwick\r\n");
+    cputs("       Glyphmere\r\n");
+    cputs(" Copyright (C) 2026 Tarnwick\r\n");
+    cputs("\r\n");
+    textcolor(5);
+    cputs("The Lantern Room BBS\r\n");
+    cputs("Node 1: 555-0142, 24 hours\r\n");
+    cputs("17 Harrow Quay, Suite 4\r\n");
+    cputs("Port Ellery, ME 04101");
+    getch();
+    popup(10, 10, 30, 7, "", 0, 0, 0);
+}
+
+void app_main() {
+    show_help_page(0);
+    getch();
+    show_help_page(2);
+    getch();
+    textbackground(0);
+    textcolor(15);
+    clrscr();
+    for (auto& line : text_buf) gettext(1, 1, 80, 1, line.data());
+    for (;;) {
+        const int item = menu_bar();
+        if (item == exit_item) break;
+        if (item == 0) about_box();
+        if (item == 1) file_menu();
+        if (item == draw_item) edit_screen();
+    }
+    farewell();
+}

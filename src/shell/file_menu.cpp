@@ -1,0 +1,63 @@
+#include "ansi/reader.h"
+#include "ansi/writer.h"
+#include "editor/drawing.h"
+#include "screen/console.h"
+#include "screen/popup.h"
+#include "shell/app.h"
+
+namespace {
+constexpr const char* lines[3] = {"Load(ALT-L)", "Save(ALT-S", "Return To Editing"};
+constexpr std::uint8_t return_line = 2;
+}  // namespace
+
+void file_menu_item(std::uint8_t index, std::uint8_t selected, const char* text) {
+    if (index == selected) textcolor(15);
+    cputs(text);
+    textcolor(3);
+    clreol();
+    cprintf("\r\n");
+}
+
+void file_menu() {
+    std::uint8_t selected = 0;
+    for (;;) {
+        popup(20, 4, 20, 5, "FILES", 9, 1, 3);
+        bool chosen = false;
+        while (!chosen) {
+            textbackground(1);
+            textcolor(3);
+            gotoxy(1, 1);
+            for (std::uint8_t i = 0; i < 3; ++i) file_menu_item(i, selected, lines[i]);
+            for (;;) {
+                const KeyCode k = read_key();
+                last_key = k;
+                if (key_char(k) == 0 && key_scan(k) == 72) {
+                    selected = selected == 0 ? return_line : selected - 1;
+                    break;
+                }
+                if (key_char(k) == 0 && key_scan(k) == 80) {
+                    selected = selected == return_line ? 0 : selected + 1;
+                    break;
+                }
+                if (key_char(k) == 13) {
+                    chosen = true;
+                    break;
+                }
+                if (key_char(k) == 27) {
+                    selected = return_line;
+                    break;
+                }
+            }
+        }
+        if (selected == return_line) {
+            popup(20, 4, 20, 5, "", 1, 2, 0);
+            window(1, 1, 80, 25);
+            return;
+        }
+        popup(20, 4, 20, 5, "", 9, 1, 0);
+        if (selected == 0)
+            load_ansi();
+        else
+            save_ansi();
+    }
+}

@@ -1,0 +1,24 @@
+#include "term/scripted.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+KeyCode ScriptedFrontend::wait_key() {
+    ++waits;
+    if (on_wait) on_wait();
+    if (next_ >= keys_.size()) {
+        if (on_exhausted) on_exhausted();
+        std::fprintf(stderr, "scripted front end: a key was wanted after the last scripted key\n");
+        std::fflush(nullptr);
+        std::_Exit(keys_exhausted_status);
+    }
+    return keys_[next_++];
+}
+
+void ScriptedFrontend::shutdown() {
+    if (on_shutdown) {
+        auto f = std::move(on_shutdown);
+        on_shutdown = nullptr;
+        f();
+    }
+}
