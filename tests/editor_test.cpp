@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "editor/drawing.h"
@@ -450,6 +451,45 @@ TEST(Editor, KeyWordZeroIsSkippedWithoutANewPass) {
     EXPECT_EQ(cell(r.waits[2], 1, 25).ch, '#');
     EXPECT_EQ(cell(r.waits[3], 1, 25).ch, 'S');
     EXPECT_EQ(cell(r.screen, 1, 3).ch, 'x');
+}
+
+}  // namespace
+
+namespace {
+
+int open_descriptors() {
+    int n = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) n += entry.is_symlink() ? 1 : 0;
+    return n;
+}
+
+TEST(EditorHelp, AltHShowsPageOneAndPutsEverythingBackAHundredTimes) {
+    std::vector<KeyCode> k = typed("draw");
+    for (int i = 0; i < 100; ++i) {
+        k.push_back(key::alt('h'));
+        k.push_back(i % 2 ? key::Space : key::ch('z'));
+    }
+    k.push_back(key::Esc);
+    ScenarioOptions o;
+    o.files["help.dat"] = test_help_dat();
+    const auto r = run_scenario(
+        k,
+        [] {
+            fresh_start();
+            const int before = open_descriptors();
+            edit_screen();
+            EXPECT_EQ(open_descriptors(), before) << "a help page left a file open";
+        },
+        o);
+    ASSERT_TRUE(r.body_returned) << r.err;
+    ASSERT_EQ(r.waits.size(), 205u);
+    // The page covers the whole screen, title and status line included.
+    EXPECT_EQ(cell(r.waits[5], 1, 1), (Cell{'B', 0x1F}));
+    EXPECT_EQ(cell(r.waits[5], 80, 25), (Cell{'B', 0x1F}));
+    EXPECT_EQ(describe_differences(r.waits[4], r.waits[6]), "");
+    EXPECT_EQ(describe_differences(r.waits[4], r.waits[204]), "");
+    EXPECT_EQ(row_text(r.screen, 3, 1, 4), "draw");
+    EXPECT_EQ(r.editor.cur_x, 5);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "scenario.h"
 
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
@@ -28,6 +30,7 @@ struct Shared {
     int ran_out_of_keys;
     int body_returned;
     int captured;
+    int child_failures;
     ScreenImage screen;
     int cursor_col, cursor_row;
     WindowInfo info;
@@ -40,6 +43,19 @@ struct Shared {
 };
 
 Shared* shared = nullptr;
+
+// Failed assertions so far in the current test. Assertions made inside the
+// child land in the child's copy of the test result; comparing counts tells
+// the parent that some failed (the child printed them already).
+int failed_parts() {
+    const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
+    if (!info) return 0;
+    const testing::TestResult* result = info->result();
+    int n = 0;
+    for (int i = 0; i < result->total_part_count(); ++i) n += result->GetTestPartResult(i).failed() ? 1 : 0;
+    return n;
+}
+int failed_before_fork = 0;
 ScriptedFrontend* scripted = nullptr;
 
 void capture() {
@@ -50,6 +66,7 @@ void capture() {
     shared->bells = scripted ? scripted->bells : 0;
     shared->editor = EditorState{cur_x, cur_y, top_line, char_set, fg_color, bg_color, last_key};
     shared->text_buf = text_buf;
+    shared->child_failures = failed_parts() - failed_before_fork;
     shared->captured = 1;
 }
 
@@ -84,6 +101,7 @@ ScenarioResult run_scenario(const std::vector<KeyCode>& keys, const std::functio
         return result;
     }
     shared = static_cast<Shared*>(mem);
+    failed_before_fork = failed_parts();
     std::fflush(nullptr);
     const pid_t pid = fork();
     if (pid == 0) {
@@ -140,6 +158,8 @@ ScenarioResult run_scenario(const std::vector<KeyCode>& keys, const std::functio
         result.waits.push_back(shared->wait_screens[i]);
         result.wait_cursors.emplace_back(shared->wait_cursor[i][0], shared->wait_cursor[i][1]);
     }
+    if (shared->child_failures > 0)
+        ADD_FAILURE() << shared->child_failures << " assertion(s) failed inside the scenario (printed above)";
     munmap(mem, sizeof(Shared));
     shared = nullptr;
 

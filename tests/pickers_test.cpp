@@ -1,0 +1,293 @@
+// The colour pickers and the File menu.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "editor/drawing.h"
+#include "editor/editor.h"
+#include "editor/pickers.h"
+#include "keys.h"
+#include "scenario.h"
+#include "screen/console.h"
+#include "shell/app.h"
+
+namespace {
+
+void fresh_start() {
+    textbackground(0);
+    textcolor(15);
+    clrscr();
+    for (auto& line : text_buf) gettext(1, 1, 80, 1, line.data());
+}
+
+void paint_drawing() {
+    for (int row = 3; row <= 24; ++row)
+        for (int col = 1; col <= 80; ++col) {
+            const Cell c{static_cast<std::uint8_t>('A' + (row + col) % 26), static_cast<Attr>((row * 5 + col) & 0x7F)};
+            puttext(col, row, col, row, &c);
+        }
+}
+
+ScreenImage whole_screen() {
+    ScreenImage s;
+    gettext(1, 1, 80, 25, s.data());
+    return s;
+}
+
+// The foreground picker's inside starts at screen column 15, row 10.
+Cell fg_swatch(const ScreenImage& s, int k, int part) {
+    const int row = k < 128 ? 12 : 14;
+    return cell(s, 15 + 3 * (k & 15) + part, row);
+}
+
+ScenarioResult foreground(std::uint8_t start, std::vector<KeyCode> k) {
+    k.push_back(key::Enter);
+    return run_scenario(k, [start] {
+        fresh_start();
+        window(1, 3, 80, 24);
+        fg_color = start;
+        pick_foreground();
+    });
+}
+
+TEST(ForegroundPicker, FirstOpenShowsWhiteChosenSteady) {
+    const auto r = foreground(15, {});
+    ASSERT_TRUE(r.body_returned) << r.err;
+    const ScreenImage& s = r.waits.at(0);
+    EXPECT_EQ(row_text(s, 9, 32, 16), "Foreground Color");
+    EXPECT_EQ(row_text(s, 10, 15, 12), "color:15    ");
+    EXPECT_EQ(cell(s, 15, 10).attr, 0x7F) << "steady white label";
+    EXPECT_EQ(fg_swatch(s, 15, 0), (Cell{219, 0x7F}));
+    EXPECT_EQ(fg_swatch(s, 15, 1), (Cell{'X', 0x7F}));
+    EXPECT_EQ(fg_swatch(s, 15, 2), (Cell{219, 0x7F}));
+    for (int k = 0; k < 15; ++k) EXPECT_EQ(fg_swatch(s, k, 1), (Cell{219, static_cast<Attr>(0x70 | k)})) << k;
+    for (int k = 0; k < 16; ++k) EXPECT_EQ(fg_swatch(s, 128 + k, 1), (Cell{219, static_cast<Attr>(0xF0 | k)})) << k;
+    for (int col = 15; col <= 65; ++col) {
+        EXPECT_EQ(cell(s, col, 11), (Cell{' ', 0x70})) << "row 2 blank";
+        EXPECT_EQ(cell(s, col, 15), (Cell{' ', 0x70})) << "row 6 blank";
+    }
+    EXPECT_EQ(cell(s, 63, 12), (Cell{' ', 0x70}));
+}
+
+TEST(ForegroundPicker, KeysChangeTheColour) {
+    struct Case {
+        const char* name;
+        std::uint8_t start;
+        std::vector<KeyCode> k;
+        std::uint8_t expected;
+    };
+    const Case cases[] = {
+        {"up from 15 blinks", 15, {key::Up}, 143},
+        {"down toggles back", 143, {key::Down}, 15},
+        {"up from 7", 7, {key::Up}, 135},
+        {"right at 15 stays", 15, {key::Right}, 15},
+        {"right at 143 stays", 143, {key::Right}, 143},
+        {"left at 0 stays", 0, {key::Left}, 0},
+        {"left at 128 stays", 128, {key::Left}, 128},
+        {"left and right move within a row", 130, {key::Left, key::Left, key::Right, key::Right, key::Right}, 131},
+        {"other keys only redraw", 9, {key::F(1), key::Home, key::alt('x'), 0}, 9},
+    };
+    for (const Case& c : cases) {
+        const auto r = foreground(c.start, c.k);
+        ASSERT_TRUE(r.body_returned) << c.name << r.err;
+        EXPECT_EQ(r.editor.fg_color, c.expected) << c.name;
+        const ScreenImage& last = r.waits.back();
+        EXPECT_EQ(row_text(last, 10, 15, 6), "color:") << c.name;
+        EXPECT_EQ(fg_swatch(last, c.expected, 1).ch, 'X') << c.name;
+    }
+}
+
+TEST(ForegroundPicker, LabelBlinksFromTheFirstRedraw) {
+    const auto r = foreground(15, {key::Up});
+    ASSERT_TRUE(r.body_returned) << r.err;
+    const ScreenImage& s = r.waits.at(1);
+    EXPECT_EQ(row_text(s, 10, 15, 13), "color:143    ");
+    EXPECT_EQ(cell(s, 15, 10).attr, 0xFF) << "the colour of the last swatch drawn, 143";
+    EXPECT_EQ(fg_swatch(s, 143, 1), (Cell{'X', 0xFF}));
+    EXPECT_EQ(fg_swatch(s, 15, 1), (Cell{219, 0x7F}));
+}
+
+TEST(ForegroundPicker, LightGreyChosenShowsSteadyWhiteX) {
+    const auto r = foreground(7, {key::Up});
+    ASSERT_TRUE(r.body_returned) << r.err;
+    EXPECT_EQ(fg_swatch(r.waits.at(0), 7, 1), (Cell{'X', 0x7F}));
+    const ScreenImage& s = r.waits.at(1);
+    EXPECT_EQ(fg_swatch(s, 135, 0), (Cell{219, 0xF7}));
+    EXPECT_EQ(fg_swatch(s, 135, 1), (Cell{'X', 0x7F}));
+    EXPECT_EQ(fg_swatch(s, 135, 2), (Cell{219, 0xF7}));
+}
+
+TEST(ForegroundPicker, ShorterNumberLeavesNoStrayDigits) {
+    const auto r = foreground(143, {key::Up, key::Left, key::Left, key::Left});
+    ASSERT_TRUE(r.body_returned) << r.err;
+    EXPECT_EQ(r.editor.fg_color, 12);
+    EXPECT_EQ(row_text(r.waits.at(1), 10, 15, 13), "color:15     ");
+    EXPECT_EQ(row_text(r.waits.back(), 10, 15, 13), "color:12     ");
+    const auto zero = foreground(143, {key::Up, key::Left, key::Left, key::Left, key::Left, key::Left, key::Left,
+                                       key::Left, key::Left, key::Left, key::Left, key::Left, key::Left, key::Left,
+                                       key::Left, key::Left, key::Left});
+    ASSERT_TRUE(zero.body_returned) << zero.err;
+    EXPECT_EQ(row_text(zero.waits.back(), 10, 15, 13), "color:0      ");
+}
+
+TEST(Pickers, AnyCharacterKeyClosesAndKeepsTheColour) {
+    for (const KeyCode closing : {key::Esc, key::Enter, key::Space, key::ch('q')}) {
+        const auto r = run_scenario({key::Right, key::Left, key::Left, closing, key::Right, closing}, [] {
+            fresh_start();
+            paint_drawing();
+            window(1, 3, 80, 24);
+            const ScreenImage before = whole_screen();
+            fg_color = 5;
+            bg_color = 3;
+            pick_foreground();
+            EXPECT_EQ(describe_differences(before, whole_screen()), "");
+            pick_background();
+            EXPECT_EQ(describe_differences(before, whole_screen()), "");
+        });
+        ASSERT_TRUE(r.body_returned) << r.err;
+        EXPECT_EQ(r.editor.fg_color, 4);
+        EXPECT_EQ(r.editor.bg_color, 4);
+        EXPECT_EQ(r.attr, 0x7F) << "white on light grey after the close";
+        EXPECT_EQ(r.info.top, 3) << "the editor's window is back";
+    }
+}
+
+TEST(BackgroundPicker, SwatchesClampsAndIgnoredKeys) {
+    struct Case {
+        std::uint8_t start;
+        std::vector<KeyCode> k;
+        std::uint8_t expected;
+    };
+    const Case cases[] = {
+        {7, {key::Right}, 7},
+        {0, {key::Left}, 0},
+        {3, {key::Up, key::Down}, 3},
+        {2, {key::Right, key::Right, key::Left, key::Right}, 4},
+    };
+    for (const Case& c : cases) {
+        auto k = c.k;
+        k.push_back(key::Enter);
+        const auto r = run_scenario(k, [&c] {
+            fresh_start();
+            bg_color = c.start;
+            pick_background();
+        });
+        ASSERT_TRUE(r.body_returned) << r.err;
+        EXPECT_EQ(r.editor.bg_color, c.expected);
+        const ScreenImage& s = r.waits.back();
+        EXPECT_EQ(row_text(s, 9, 34, 16), "Background Color");
+        for (int k2 = 0; k2 < 8; ++k2) {
+            const Cell mid = cell(s, 30 + 3 * k2 + 1, 10);
+            const bool chosen = k2 == c.expected;
+            EXPECT_EQ(mid.ch, chosen ? 'X' : 219) << "swatch " << k2;
+            EXPECT_EQ(mid.attr, chosen && k2 == 7 ? 0x7F : 0x70 | k2) << "swatch " << k2;
+        }
+        EXPECT_EQ(cell(s, 54, 10), (Cell{' ', 0x70}));
+    }
+}
+
+TEST(Pickers, NextTypedCharacterTakesTheChosenColours) {
+    const auto r = run_scenario(
+        {key::alt('f'), key::Left, key::Up, key::Enter, key::alt('b'), key::Right, key::Esc, key::ch('w'), key::Esc},
+        [] {
+            fresh_start();
+            edit_screen();
+        });
+    ASSERT_TRUE(r.body_returned) << r.err;
+    EXPECT_EQ(cell(r.screen, 1, 3), (Cell{'w', 0x9E})) << "blinking yellow on blue";
+}
+
+// The File menu's lines: inside columns 20..40, rows 4..6.
+int highlighted_line(const ScreenImage& s) {
+    int found = -1;
+    for (int i = 0; i < 3; ++i)
+        if (cell(s, 20, 4 + i).attr == 0x1F) found = i;
+    return found;
+}
+
+TEST(FileMenu, LooksAsItShould) {
+    const auto r = run_scenario({key::Esc, key::Enter}, [] {
+        fresh_start();
+        file_menu();
+    });
+    ASSERT_TRUE(r.body_returned) << r.err;
+    const ScreenImage& s = r.waits.at(0);
+    EXPECT_EQ(row_text(s, 3, 28, 5), "FILES");
+    EXPECT_EQ(cell(s, 28, 3).attr, 0x39);
+    EXPECT_EQ(cell(s, 19, 3), (Cell{201, 0x19}));
+    EXPECT_EQ(row_text(s, 4, 20, 21), "Load(ALT-L)          ");
+    EXPECT_EQ(row_text(s, 5, 20, 21), "Save(ALT-S           ");
+    EXPECT_EQ(row_text(s, 6, 20, 21), "Return To Editing    ");
+    EXPECT_EQ(cell(s, 20, 4).attr, 0x1F);
+    EXPECT_EQ(cell(s, 40, 4).attr, 0x13);
+    EXPECT_EQ(cell(s, 20, 5).attr, 0x13);
+    EXPECT_EQ(cell(s, 20, 6).attr, 0x13);
+    EXPECT_EQ(cell(s, 20, 7), (Cell{' ', 0x19}));
+}
+
+TEST(FileMenu, HighlightMovesAndWraps) {
+    struct Case {
+        std::vector<KeyCode> k;
+        int expected;
+    };
+    const Case cases[] = {
+        {{key::Up}, 2},
+        {{key::Up, key::Down}, 0},
+        {{key::Down, key::Down, key::Down}, 0},
+        {{key::Esc}, 2},
+        {{key::Down, key::Esc, key::Esc}, 2},
+        {{key::alt('l'), key::alt('s'), key::ch('x'), key::Left, key::Right}, 0},
+    };
+    for (const Case& c : cases) {
+        // Esc and Enter leave the menu once the moves are seen.
+        const auto k = keys(c.k, std::vector<KeyCode>{key::Esc, key::Enter});
+        const auto r = run_scenario(k, [] {
+            fresh_start();
+            file_menu();
+        });
+        ASSERT_TRUE(r.body_returned) << r.err;
+        EXPECT_EQ(highlighted_line(r.waits.at(c.k.size())), c.expected);
+    }
+}
+
+TEST(FileMenu, ReturnToEditingRestoresTheDrawingAndTheWholeScreenWindow) {
+    const auto r = run_scenario({key::Esc, key::Enter}, [] {
+        fresh_start();
+        paint_drawing();
+        window(1, 3, 80, 25);  // as a load leaves it
+        const ScreenImage before = whole_screen();
+        file_menu();
+        EXPECT_EQ(describe_differences(before, whole_screen()), "");
+    });
+    ASSERT_TRUE(r.body_returned) << r.err;
+    EXPECT_EQ(r.info.left, 1);
+    EXPECT_EQ(r.info.top, 1);
+    EXPECT_EQ(r.info.right, 80);
+    EXPECT_EQ(r.info.bottom, 25);
+    EXPECT_EQ(r.attr, 0x21) << "blue on green after the last close";
+}
+
+TEST(FileMenu, LoadAndSaveBringTheMenuBackOnTheSameLine) {
+    const std::string art = "\x1b[1;31mRED\r\n";
+    ScenarioOptions o;
+    o.files["SCREEN.ANS"] = art;
+    // Load: Enter on line 0, Enter at the name. Then save: Down, Enter, Y,
+    // Enter at the name, N for WWIV. Then Return To Editing.
+    const auto r = run_scenario({key::Enter, key::Enter, key::Down, key::Enter, key::ch('y'), key::Enter, key::ch('n'),
+                                 key::Esc, key::Enter},
+                                [] {
+                                    fresh_start();
+                                    file_menu();
+                                },
+                                o);
+    ASSERT_TRUE(r.body_returned) << r.err;
+    ASSERT_EQ(r.waits.size(), 9u);
+    EXPECT_EQ(highlighted_line(r.waits[2]), 0) << "back on Load after the load";
+    EXPECT_EQ(highlighted_line(r.waits[7]), 1) << "back on Save after the save";
+    EXPECT_EQ(row_text(r.screen, 3, 1, 3), "RED");
+    EXPECT_EQ(cell(r.screen, 1, 3).attr, 0x0C);
+    ASSERT_TRUE(r.files.count("SCREEN.ANS"));
+    EXPECT_EQ(r.files.at("SCREEN.ANS").substr(0, 15), "\x1b[1;31;40mRED\r\n");
+}
+
+}  // namespace
