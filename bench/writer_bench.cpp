@@ -1,0 +1,56 @@
+// Encoding a whole drawing: 249 lines of 80 cells whose attributes change
+// often, in plain SGR and in WWIV mode.
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "ansi/encoder.h"
+
+namespace {
+
+constexpr int lines = 249;
+
+std::vector<BufferLine> mixed_drawing() {
+    std::vector<BufferLine> drawing(lines);
+    std::uint32_t lcg = 12345;
+    for (BufferLine& line : drawing) {
+        Attr a = 0x07;
+        for (Cell& c : line) {
+            lcg = lcg * 1103515245u + 12345u;
+            // Runs of a few cells share an attribute, as in real art; a
+            // quarter of the cells are blanks, some of them at line ends.
+            const auto r = lcg >> 16;
+            if ((r >> 8) % 3 == 0) a = static_cast<Attr>(r >> 4);
+            c = Cell{(r & 3) == 0 ? std::uint8_t{' '} : static_cast<std::uint8_t>(0xB0 + (r >> 2) % 0x30), a};
+        }
+    }
+    return drawing;
+}
+
+void encode_drawing(benchmark::State& state, std::uint8_t lead_in) {
+    const std::vector<BufferLine> drawing = mixed_drawing();
+    std::array<std::uint8_t, max_line_bytes> out;
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        SgrState s = fresh_sgr_state();
+        bytes = 0;
+        for (const BufferLine& line : drawing) {
+            bytes += encode_line(s, line, lead_in, out.data());
+            benchmark::DoNotOptimize(out.data());
+        }
+        benchmark::ClobberMemory();
+    }
+    state.counters["file_bytes"] = static_cast<double>(bytes);
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * lines * screen_cols);
+}
+
+void BM_EncodeDrawingSgr(benchmark::State& state) { encode_drawing(state, wwiv_off); }
+void BM_EncodeDrawingWwiv(benchmark::State& state) { encode_drawing(state, wwiv_ctrl_p); }
+
+}  // namespace
+
+BENCHMARK(BM_EncodeDrawingSgr);
+BENCHMARK(BM_EncodeDrawingWwiv);
+BENCHMARK_MAIN();

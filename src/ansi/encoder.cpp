@@ -1,0 +1,97 @@
+#include "ansi/encoder.h"
+
+#include "ansi/writer.h"
+
+namespace {
+
+// Collects the parameters of one SGR sequence.
+struct Params {
+    std::uint8_t* out;
+    std::size_t len = 0;
+    void add(int n) {
+        if (len == 0) {
+            out[len++] = 0x1B;
+            out[len++] = '[';
+        } else {
+            out[len++] = ';';
+        }
+        if (n >= 10) out[len++] = static_cast<std::uint8_t>('0' + n / 10);
+        out[len++] = static_cast<std::uint8_t>('0' + n % 10);
+    }
+};
+
+int wwiv_digit(Attr a) {
+    for (int d = 0; d < 8; ++d)
+        if (wwiv_color_attrs[d] == a) return d;
+    return -1;
+}
+
+}  // namespace
+
+int last_kept_column(const Cell* cells) {
+    int last = screen_cols;
+    while (last > 1 && is_trimmed_blank(cells[last - 1])) --last;
+    return last;
+}
+
+std::size_t encode_color(SgrState& s, Attr a, std::uint8_t lead_in, std::uint8_t* out) {
+    const std::uint8_t blink = (a >> 7) & 1, bold = (a >> 3) & 1, fg = a & 7, bg = (a >> 4) & 7;
+    std::size_t len = 0;
+    const int digit = lead_in != wwiv_off && a != s.attr ? wwiv_digit(a) : -1;
+    if (digit >= 0) {
+        out[len++] = lead_in;
+        out[len++] = static_cast<std::uint8_t>('0' + digit);
+    } else {
+        Params p{out};
+        if (blink != s.blink) {
+            if (blink) {
+                p.add(5);
+            } else {
+                // 0 resets everything on the terminal, so all of it is news.
+                p.add(0);
+                s.bold = s.fg = s.bg = sgr_unset;
+            }
+        }
+        if (bold != s.bold) {
+            if (bold) {
+                p.add(1);
+            } else {
+                p.add(0);
+                s.fg = s.bg = sgr_unset;
+                if (blink) p.add(5);
+            }
+        }
+        if (fg != s.fg) p.add(30 + ansi_digit_map[fg] - '0');
+        if (bg != s.bg) p.add(40 + ansi_digit_map[bg] - '0');
+        if (p.len > 0) out[p.len++] = 'm';
+        len = p.len;
+    }
+    s.blink = blink;
+    s.bold = bold;
+    s.fg = fg;
+    s.bg = bg;
+    s.attr = a;
+    return len;
+}
+
+std::size_t encode_line(SgrState& state, const Cell* cells, int last_kept, std::uint8_t lead_in,
+                        std::uint8_t* out) {
+    std::size_t len = 0;
+    for (int c = 0; c < last_kept; ++c) {
+        len += encode_color(state, cells[c].attr, lead_in, out + len);
+        out[len++] = cells[c].ch;
+    }
+    // A WWIV file sends every component again on the next line, but keeps the
+    // attribute, so a colour run that goes on across the line end gets SGR,
+    // not a second WWIV code.
+    if (lead_in != wwiv_off) {
+        state.blink = 0;
+        state.bold = state.fg = state.bg = sgr_unset;
+    }
+    // A line that fills column 80 ends on the terminal's own wrap.
+    if (last_kept != screen_cols) {
+        out[len++] = '\r';
+        out[len++] = '\n';
+    }
+    return len;
+}

@@ -1,0 +1,57 @@
+// Turning cells into the bytes of an ANSI file: colour changes as SGR
+// sequences or WWIV colour codes, each followed by the cell's character.
+// Pure: the caller holds the remembered state, so the same code serves the
+// save, the hangup rescue and anything that wants to look at the bytes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "types.h"
+
+// A component value no component takes: the terminal must be told again.
+constexpr std::uint8_t sgr_unset = 100;
+// An attribute value no cell has: the next cell's attribute is news.
+constexpr std::uint16_t sgr_no_attr = 256;
+
+// What the file has last told the terminal.
+struct SgrState {
+    std::uint8_t blink;  // 0 or 1
+    std::uint8_t bold;   // 0, 1 or sgr_unset
+    std::uint8_t fg;     // PC colour 0..7 or sgr_unset
+    std::uint8_t bg;     // PC colour 0..7 or sgr_unset
+    std::uint16_t attr;  // an Attr, or above 255 for none
+};
+
+constexpr SgrState fresh_sgr_state() { return SgrState{0, sgr_unset, sgr_unset, sgr_unset, sgr_no_attr}; }
+
+// Lead-in bytes of WWIV colour codes; 0 writes SGR only.
+constexpr std::uint8_t wwiv_off = 0;
+constexpr std::uint8_t wwiv_ctrl_p = 16;
+constexpr std::uint8_t wwiv_ctrl_c = 3;
+
+// ESC [ 5;0;5;37;40 m is the longest colour change.
+constexpr std::size_t max_color_bytes = 14;
+constexpr std::size_t max_line_bytes = screen_cols * (max_color_bytes + 1) + 2;
+
+// A blank on black at the end of a line shows nothing, whatever its
+// foreground, bold and blink say.
+constexpr bool is_trimmed_blank(Cell c) { return c.ch == ' ' && (c.attr & 0x70) == 0; }
+
+// The last column (1..80) of a line that is written; column 1 always is.
+int last_kept_column(const Cell* cells);
+
+// Writes the colour change for a cell of attribute `a` into `out`, which
+// holds max_color_bytes; returns the number of bytes written.
+std::size_t encode_color(SgrState& state, Attr a, std::uint8_t lead_in, std::uint8_t* out);
+
+// Writes cells 1..last_kept, each as its colour change and its character
+// byte, then the line end, into `out`, which holds max_line_bytes; returns
+// the number of bytes written.
+std::size_t encode_line(SgrState& state, const Cell* cells, int last_kept, std::uint8_t lead_in,
+                        std::uint8_t* out);
+
+// Trims and encodes one 80-cell line.
+inline std::size_t encode_line(SgrState& state, const BufferLine& line, std::uint8_t lead_in, std::uint8_t* out) {
+    return encode_line(state, line.data(), last_kept_column(line.data()), lead_in, out);
+}

@@ -1,0 +1,92 @@
+#include "ansi/writer.h"
+
+#include <cstring>
+
+#include "ansi/encoder.h"
+#include "ansi/file_out.h"
+#include "editor/drawing.h"
+#include "screen/console.h"
+#include "screen/prompt.h"
+
+const std::array<Attr, 8> wwiv_color_attrs = {7, 11, 14, 5, 31, 2, 140, 9};
+const char ansi_digit_map[9] = "04261537";
+
+namespace {
+
+constexpr std::uint8_t name_length = 70;
+
+Replacement file;
+std::array<std::uint8_t, max_line_bytes> line_bytes;
+
+int upper(int c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
+
+// The cell of screen row 1 at column `col`, as the BIOS video service reads it.
+Cell title_row_cell(int col) {
+    bios_set_cursor(0, 0, col - 1);
+    const std::uint16_t v = bios_read_cell(0);
+    return Cell{static_cast<std::uint8_t>(v & 0xFF), static_cast<Attr>(v >> 8)};
+}
+
+// Reads back the line shown on row 1: first leftwards from column 80 to find
+// the last kept column, then each kept column from the left.
+int read_title_row(BufferLine& line) {
+    int last = screen_cols;
+    for (; last > 1; --last) {
+        line[last - 1] = title_row_cell(last);
+        if (!is_trimmed_blank(line[last - 1])) break;
+    }
+    for (int c = 1; c <= last; ++c) line[c - 1] = title_row_cell(c);
+    return last;
+}
+
+std::uint8_t ask_wwiv_lead_in() {
+    show_prompt("Use WWIVANSI whenever possible");
+    if (!ask_yes_no()) return wwiv_off;
+    show_prompt("WWIV:Use CTRL-<P>'s(macros), or CTRL-<C>'s(menus etc)?");
+    for (;;) {
+        const int c = upper(getch());
+        if (c == 'P') return wwiv_ctrl_p;
+        if (c == 'C') return wwiv_ctrl_c;
+    }
+}
+
+// Writes buffer lines 0..last through row 1, stopping at a failed write.
+void write_lines(int last, std::uint8_t lead_in) {
+    SgrState state = fresh_sgr_state();
+    BufferLine shown;
+    for (int n = 0; n <= last; ++n) {
+        clrscr();
+        puttext(1, 1, screen_cols, 1, text_buf[n].data());
+        const int kept = read_title_row(shown);
+        out_put(file.out, line_bytes.data(), encode_line(state, shown.data(), kept, lead_in, line_bytes.data()));
+        if (file.out.failed) return;
+    }
+}
+
+}  // namespace
+
+void save_ansi() {
+    store_view();
+    gettext(1, 1, screen_cols, screen_rows, screen_save.data());
+    show_prompt("Text is saved from beginning to cursors position, save");
+    if (!ask_yes_no()) return;
+    gotoxy(1, 25);
+    clreol();
+    char name[name_length + 1];
+    std::strcpy(name, "SCREEN.ANS");
+    read_line(1, 25, name_length, name);
+    const std::uint8_t lead_in = ask_wwiv_lead_in();
+    window(1, 3, screen_cols, screen_rows);
+    if (!begin_replace(file, name)) {
+        show_error("Drive not ready!");
+        return;
+    }
+    // The file replaces the old one only once all of it is on disk, so a
+    // failure part way leaves the old file as it was.
+    write_lines(top_line + cur_y, lead_in);
+    const bool saved = finish_replace(file);
+    // The drawing window is the live copy of the drawing: it comes back
+    // before the error box, which would otherwise close over blank rows.
+    puttext(1, 1, screen_cols, screen_rows, screen_save.data());
+    if (!saved) show_error("Drive not ready!");
+}

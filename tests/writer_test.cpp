@@ -1,0 +1,677 @@
+// The ANSI writer: the bytes of each cell and line (in-process, through the
+// encoder with its state passed in), then save_ansi and the hangup rescue as
+// scenarios, including saves that fail part way.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ansi/encoder.h"
+#include "ansi/rescue.h"
+#include "ansi/writer.h"
+#include "editor/drawing.h"
+#include "editor/editor.h"
+#include "keys.h"
+#include "scenario.h"
+#include "screen/console.h"
+#include "screen/frontend.h"
+#include "screen/popup.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+// Bytes made readable: ESC as "ESC", other controls as <XX>.
+std::string show(const std::string& bytes) {
+    std::string out;
+    for (const unsigned char c : bytes) {
+        if (c == 0x1B) {
+            out += "ESC";
+        } else if (c < 0x20 || c >= 0x7F) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "<%02X>", c);
+            out += hex;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
+std::string color(SgrState& s, Attr a, std::uint8_t lead_in = wwiv_off) {
+    std::uint8_t out[max_color_bytes];
+    const std::size_t n = encode_color(s, a, lead_in, out);
+    return std::string(reinterpret_cast<const char*>(out), n);
+}
+
+BufferLine blank_line(Attr a = 0x0F) {
+    BufferLine line;
+    line.fill(Cell{' ', a});
+    return line;
+}
+
+// A line with `text` from column `col` in attribute `a`, blanks in 0x0F elsewhere.
+BufferLine text_line(const std::string& text, Attr a, int col = 1) {
+    BufferLine line = blank_line();
+    for (std::size_t i = 0; i < text.size(); ++i)
+        line[col - 1 + i] = Cell{static_cast<std::uint8_t>(text[i]), a};
+    return line;
+}
+
+std::string encode(SgrState& s, const BufferLine& line, std::uint8_t lead_in = wwiv_off) {
+    std::uint8_t out[max_line_bytes];
+    const std::size_t n = encode_line(s, line, lead_in, out);
+    return std::string(reinterpret_cast<const char*>(out), n);
+}
+
+std::string encode_lines(const std::vector<BufferLine>& lines, std::uint8_t lead_in = wwiv_off) {
+    SgrState s = fresh_sgr_state();
+    std::string out;
+    for (const BufferLine& l : lines) out += encode(s, l, lead_in);
+    return out;
+}
+
+// ---- the encoder -----------------------------------------------------------
+
+TEST(WriterEncoder, FiveCellLineAtTheStartOfASave) {
+    struct Step {
+        char ch;
+        Attr a;
+        const char* written;
+    };
+    const Step steps[] = {
+        {'F', 0x07, "\x1b[0;37;40mF"}, {'G', 0x1F, "\x1b[1;44mG"},    {'H', 0x8C, "\x1b[5;31;40mH"},
+        {'I', 0x07, "\x1b[0;0;37;40mI"}, {'J', 0x07, "J"},
+    };
+    SgrState s = fresh_sgr_state();
+    for (const Step& st : steps) {
+        const std::string got = color(s, st.a) + st.ch;
+        EXPECT_EQ(show(got), show(st.written)) << "cell " << st.ch;
+    }
+    SgrState first = fresh_sgr_state();
+    EXPECT_EQ(color(first, 0x07) + 'F', std::string("\x1b\x5b\x30\x3b\x33\x37\x3b\x34\x30\x6d\x46"));
+}
+
+TEST(WriterEncoder, ChangeFromOneAttributeToTheNext) {
+    struct Case {
+        Attr from, to;
+        const char* written;
+    };
+    const Case cases[] = {
+        {0x8F, 0x87, "\x1b[0;5;37;40m"}, {0x0F, 0x87, "\x1b[5;0;5;37;40m"}, {0x87, 0x8F, "\x1b[1m"},
+        {0x0F, 0x07, "\x1b[0;37;40m"},   {0x8F, 0x0F, "\x1b[0;1;37;40m"},   {0x0F, 0x8F, "\x1b[5m"},
+        {0x07, 0x07, ""},
+        // Colours alone, through the PC-to-ANSI digit table.
+        {0x07, 0x01, "\x1b[34m"}, {0x07, 0x03, "\x1b[36m"}, {0x07, 0x06, "\x1b[33m"},
+        {0x07, 0x47, "\x1b[41m"}, {0x07, 0x57, "\x1b[45m"}, {0x07, 0x67, "\x1b[43m"},
+    };
+    for (const Case& c : cases) {
+        SgrState s = fresh_sgr_state();
+        color(s, c.from);
+        EXPECT_EQ(show(color(s, c.to)), show(c.written)) << std::hex << int(c.from) << " -> " << int(c.to);
+    }
+}
+
+TEST(WriterEncoder, FirstCellOfASaveIsNeverBare) {
+    struct Case {
+        Attr a;
+        const char* written;
+    };
+    const Case cases[] = {
+        {0x0F, "\x1b[1;37;40m"}, {0x07, "\x1b[0;37;40m"}, {0x87, "\x1b[5;0;5;37;40m"}, {0x00, "\x1b[0;30;40m"},
+    };
+    for (const Case& c : cases) {
+        SgrState s = fresh_sgr_state();
+        EXPECT_EQ(show(color(s, c.a)), show(c.written)) << std::hex << int(c.a);
+    }
+}
+
+TEST(WriterEncoder, WwivCodesForTableAttributesOnly) {
+    // F 07h, G 1Fh, H 1Eh, then a line of I 1Eh, J 0Bh.
+    BufferLine first = text_line("FG", 0x07);
+    first[1].attr = 0x1F;
+    first[2] = Cell{'H', 0x1E};
+    BufferLine second = text_line("IJ", 0x1E);
+    second[1].attr = 0x0B;
+    for (const std::uint8_t lead : {wwiv_ctrl_p, wwiv_ctrl_c}) {
+        const std::string l(1, static_cast<char>(lead));
+        const std::string expected = l + "0F" + l + "4G" + "\x1b[33mH\r\n" + "\x1b[1;33;44mI" + l + "1J\r\n";
+        EXPECT_EQ(show(encode_lines({first, second}, lead)), show(expected)) << "lead-in " << int(lead);
+    }
+}
+
+TEST(WriterEncoder, WwivRunAcrossALineEnd) {
+    const BufferLine line = text_line("abc", 14);
+    const std::string expected = "\x10" "2abc\r\n\x1b[1;33;40mabc\r\n";
+    EXPECT_EQ(show(encode_lines({line, line}, wwiv_ctrl_p)), show(expected));
+}
+
+TEST(WriterEncoder, OutsideWwivALineEndForgetsNothing) {
+    const BufferLine line = text_line("ab", 0x1E);
+    EXPECT_EQ(show(encode_lines({line, line})), show("\x1b[1;33;44mab\r\nab\r\n"));
+}
+
+TEST(WriterEncoder, TrimmingKeepsWhatShows) {
+    struct Case {
+        const char* name;
+        std::function<BufferLine()> line;
+        int last_kept;
+    };
+    const Case cases[] = {
+        {"blanks in a coloured foreground are trimmed", [] { return text_line("x", 0x0F); }, 1},
+        {"trailing blanks red, bold, blinking on black are trimmed",
+         [] {
+             BufferLine l = text_line("xy", 0x0F);
+             l[2] = {' ', 0x04};
+             l[3] = {' ', 0x0C};
+             l[4] = {' ', 0x8F};
+             l[5] = {' ', 0x00};
+             return l;
+         },
+         2},
+        {"a blank on blue is kept, and everything before it",
+         [] {
+             BufferLine l = text_line("x", 0x0F);
+             l[40] = {' ', 0x10};
+             return l;
+         },
+         41},
+        {"a line of blanks keeps column 1", [] { return blank_line(); }, 1},
+        {"NUL and FFh are not blanks",
+         [] {
+             BufferLine l = blank_line();
+             l[9] = {0x00, 0x07};
+             l[19] = {0xFF, 0x07};
+             return l;
+         },
+         20},
+        {"a character in column 80", [] { return text_line("z", 0x07, 80); }, 80},
+        {"a blank on red in column 80", [] { return text_line(" ", 0x40, 80); }, 80},
+    };
+    for (const Case& c : cases) {
+        const BufferLine l = c.line();
+        EXPECT_EQ(last_kept_column(l.data()), c.last_kept) << c.name;
+    }
+}
+
+TEST(WriterEncoder, LineBytes) {
+    struct Case {
+        const char* name;
+        BufferLine line;
+        std::string written;  // from a fresh state
+    };
+    BufferLine blue_tail = text_line("x", 0x0F);
+    blue_tail[3] = {' ', 0x1F};
+    BufferLine full = blank_line();
+    for (int c = 0; c < 80; ++c) full[c] = {static_cast<std::uint8_t>('a' + c % 26), 0x0F};
+    std::string full_text;
+    for (const Cell c : full) full_text += static_cast<char>(c.ch);
+    const std::string control_bytes = "\x1b\x03\x10\x00\x1a\r\n\x07\x08"s;
+    const BufferLine controls = text_line(control_bytes, 0x07);
+    const Case cases[] = {
+        {"80 blanks on black: column 1 alone", blank_line(), "\x1b[1;37;40m \r\n"},
+        {"a blank on blue is written with what comes before", blue_tail, "\x1b[1;37;40mx  \x1b[44m \r\n"},
+        {"a full line has no line end", full, "\x1b[1;37;40m" + full_text},
+        {"control bytes are written unchanged", controls,
+         "\x1b[0;37;40m" + control_bytes + "\r\n"},
+    };
+    for (const Case& c : cases) {
+        SgrState s = fresh_sgr_state();
+        EXPECT_EQ(show(encode(s, c.line)), show(c.written)) << c.name;
+    }
+    // In WWIV mode a character byte that looks like a WWIV code is still just a byte.
+    SgrState s = fresh_sgr_state();
+    EXPECT_EQ(show(encode(s, text_line(std::string("\x10" "1", 2), 0x07), wwiv_ctrl_p)),
+              show(std::string("\x10" "0\x10" "1\r\n")));
+}
+
+TEST(WriterEncoder, NextLineStartsAtOnceAfterColumn80) {
+    const BufferLine full = text_line(std::string(80, '#'), 0x07);
+    const BufferLine next = text_line("n", 0x07);
+    EXPECT_EQ(show(encode_lines({full, next})), show("\x1b[0;37;40m" + std::string(80, '#') + "n\r\n"));
+}
+
+// ---- save_ansi ---------------------------------------------------------------
+
+constexpr KeyCode yes = 'y', no = 'n';
+
+// The state app_main leaves before the menu bar: a blank screen and buffer.
+void fresh_start() {
+    textbackground(0);
+    textcolor(15);
+    clrscr();
+    for (auto& line : text_buf) gettext(1, 1, 80, 1, line.data());
+}
+
+void put_text(int col, int row, const std::string& text, Attr a) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const Cell c{static_cast<std::uint8_t>(text[i]), a};
+        puttext(col + static_cast<int>(i), row, col + static_cast<int>(i), row, &c);
+    }
+}
+
+// A screen with a title row, a menu row, a drawing of every attribute in
+// rows 3 to 24 and a status row, so that every row shows whether it came back.
+ScreenImage busy_screen() {
+    ScreenImage s;
+    for (int r = 1; r <= 25; ++r)
+        for (int c = 1; c <= 80; ++c) {
+            const int i = (r - 1) * 80 + (c - 1);
+            if (r == 1) s[i] = {static_cast<std::uint8_t>('T'), 0x1F};
+            else if (r == 2) s[i] = {static_cast<std::uint8_t>('M'), 0x20};
+            else if (r == 25) s[i] = {static_cast<std::uint8_t>('S'), 0x30};
+            else s[i] = {static_cast<std::uint8_t>(0x20 + (i * 7) % 200), static_cast<Attr>((i * 37) & 0xFF)};
+        }
+    return s;
+}
+
+std::vector<BufferLine> view_lines(const ScreenImage& s) {
+    std::vector<BufferLine> lines(22);
+    for (int r = 0; r < 22; ++r) std::copy_n(&s[(r + 2) * 80], 80, lines[r].begin());
+    return lines;
+}
+
+// Runs save_ansi on the busy screen with the cursor on row `y`.
+std::function<void()> save_busy_screen(int y, std::function<void()> before = {}) {
+    return [y, before] {
+        fresh_start();
+        const ScreenImage s = busy_screen();
+        puttext(1, 1, 80, 25, s.data());
+        cur_y = static_cast<std::int16_t>(y);
+        if (before) before();
+        save_ansi();
+    };
+}
+
+ScenarioOptions with_file(const std::string& name, const std::string& content) {
+    ScenarioOptions o;
+    o.files[name] = content;
+    return o;
+}
+
+std::string file_of(const ScenarioResult& r, const std::string& name = "SCREEN.ANS") {
+    const auto it = r.files.find(name);
+    return it == r.files.end() ? "<no file>" : it->second;
+}
+
+// The files of the working directory other than the given ones: a temporary
+// file left behind shows up here.
+std::vector<std::string> other_files(const ScenarioResult& r, std::vector<std::string> known) {
+    std::vector<std::string> out;
+    for (const auto& [name, content] : r.files)
+        if (std::find(known.begin(), known.end(), name) == known.end()) out.push_back(name);
+    return out;
+}
+
+const ScreenImage* wait_showing(const ScenarioResult& r, const std::string& text, int row) {
+    for (const ScreenImage& s : r.waits)
+        if (row_text(s, row).find(text) != std::string::npos) return &s;
+    return nullptr;
+}
+
+TEST(SaveAnsi, WritesTheViewThroughTheLineBelowTheCursor) {
+    const auto r = run_scenario({yes, key::Enter, no}, [] {
+        fresh_start();
+        put_text(1, 3, "Hi", 0x0F);  // on the screen only: the save stores the view first
+        put_text(1, 4, "there", 0x1E);
+        put_text(1, 5, "not written", 0x07);
+        save_ansi();
+    });
+    ASSERT_TRUE(r.body_returned) << r.err;
+    EXPECT_EQ(show(file_of(r)), show("\x1b[1;37;40mHi\r\n\x1b[33;44mthere\r\n"));
+    EXPECT_EQ(row_text(r.screen, 3, 1, 2), "Hi") << "the screen is put back";
+    EXPECT_EQ(row_text(r.screen, 25, 1, 10), std::string(10, ' '));
+    EXPECT_EQ(r.info.top, 3);
+    EXPECT_EQ(r.info.bottom, 25);
+}
+
+TEST(SaveAnsi, PromptsOnRow25) {
+    const auto r = run_scenario({yes, key::Enter, yes, 'c'}, save_busy_screen(1));
+    ASSERT_TRUE(r.body_returned) << r.err;
+    ASSERT_EQ(r.waits.size(), 4u);
+    EXPECT_EQ(row_text(r.waits[0], 25, 1, 60), "Text is saved from beginning to cursors position, save(Y/N) ");
+    EXPECT_EQ(row_text(r.waits[1], 25, 1, 12), "SCREEN.ANS__");
+    EXPECT_EQ(cell(r.waits[1], 1, 25).attr, 0x1E);
+    EXPECT_EQ(row_text(r.waits[2], 25, 1, 36), "Use WWIVANSI whenever possible(Y/N) ");
+    EXPECT_EQ(row_text(r.waits[3], 25, 1, 55), "WWIV:Use CTRL-<P>'s(macros), or CTRL-<C>'s(menus etc)? ");
+    EXPECT_EQ(describe_differences(busy_screen(), r.screen), "");
+}
+
+TEST(SaveAnsi, NumberOfLinesFollowsTheCursor) {
+    struct Case {
+        int top, y, lines;
+    };
+    for (const Case c : {Case{0, 1, 2}, Case{226, 22, 249}, Case{10, 5, 16}}) {
+        const auto r = run_scenario({yes, key::Enter, no}, [c] {
+            fresh_start();
+            for (int n = 0; n < buffer_lines; ++n) {
+                char label[16];
+                std::snprintf(label, sizeof label, "L%03d", n);
+                for (int i = 0; i < 4; ++i) text_buf[n][i] = Cell{static_cast<std::uint8_t>(label[i]), 0x0F};
+            }
+            top_line = static_cast<std::int16_t>(c.top);
+            cur_y = static_cast<std::int16_t>(c.y);
+            redraw_view();
+            save_ansi();
+        });
+        ASSERT_TRUE(r.body_returned) << r.err;
+        std::string expected = "\x1b[1;37;40m";
+        for (int n = 0; n < c.lines; ++n) {
+            char label[16];
+            std::snprintf(label, sizeof label, "L%03d\r\n", n);
+            expected += label;
+        }
+        EXPECT_EQ(file_of(r), expected) << "top_line " << c.top << ", cur_y " << c.y;
+    }
+}
+
+TEST(SaveAnsi, NoAtTheFirstQuestionWritesNothing) {
+    const auto r = run_scenario({'x', no}, save_busy_screen(3), with_file("SCREEN.ANS", "old"));
+    ASSERT_TRUE(r.body_returned) << r.err;
+    EXPECT_EQ(file_of(r), "old");
+    EXPECT_TRUE(other_files(r, {"SCREEN.ANS"}).empty());
+    // Nothing is put back: the question and its answer stay.
+    EXPECT_EQ(row_text(r.screen, 25, 1, 61), "Text is saved from beginning to cursors position, save(Y/N)N ");
+    EXPECT_EQ(r.info.top, 1);
+}
+
+TEST(SaveAnsi, EscAtTheNameStillAsksThenCannotCreate) {
+    const auto r = run_scenario({yes, 'a', key::Esc, yes, 'p', key::Enter}, save_busy_screen(3));
+    ASSERT_TRUE(r.body_returned) << r.err;
+    EXPECT_TRUE(r.files.empty());
+    ASSERT_EQ(r.waits.size(), 6u);
+    EXPECT_EQ(row_text(r.waits[3], 25, 1, 30), "Use WWIVANSI whenever possible");
+    EXPECT_EQ(row_text(r.waits[4], 25, 1, 10), "WWIV:Use C");
+    const ScreenImage& box = r.waits[5];
+    EXPECT_EQ(row_text(box, 14, 33, 5), "ERROR");
+    EXPECT_EQ(row_text(box, 15, 20, 16), "Drive not ready!");
+    // Nothing put back: row 25 keeps the last prompt; the drawing is intact.
+    EXPECT_EQ(row_text(r.screen, 25, 1, 10), "WWIV:Use C");
+    const ScreenImage s = busy_screen();
+    for (int row = 3; row <= 24; ++row) EXPECT_EQ(row_text(r.screen, row), row_text(s, row)) << "row " << row;
+}
+
+TEST(SaveAnsi, WwivLeadInQuestionTakesLowerCaseAndExtendedKeys) {
+    struct Case {
+        const char* name;
+        std::vector<KeyCode> answer;
+        char lead_in;
+    };
+    const Case cases[] = {
+        {"P", {'P'}, 0x10},
+        {"p", {'p'}, 0x10},
+        {"C", {'C'}, 0x03},
+        {"c", {'c'}, 0x03},
+        {"Down's scan code is P", {key::Down}, 0x10},
+        {"F9's scan code is C", {key::F(9)}, 0x03},
+        {"others are ignored", {'x', key::Enter, key::Esc, 'y', key::Up, 'c'}, 0x03},
+    };
+    for (const Case& c : cases) {
+        const auto r = run_scenario(keys(std::vector<KeyCode>{yes, key::Enter, yes}, c.answer), [] {
+            fresh_start();
+            put_text(1, 3, "F", 0x07);
+            save_ansi();
+        });
+        ASSERT_TRUE(r.body_returned) << c.name << ": " << r.err;
+        EXPECT_EQ(show(file_of(r)), show(std::string(1, c.lead_in) + "0F\r\n\x1b[1;37;40m \r\n")) << c.name;
+    }
+}
+
+TEST(SaveAnsi, SavingTwiceGivesIdenticalFiles) {
+    std::vector<KeyCode> second{yes};
+    for (int i = 0; i < 10; ++i) second.push_back(key::Backspace);
+    const auto r = run_scenario(keys(std::vector<KeyCode>{yes, key::Enter, no}, second, typed("two.ans"),
+                                     std::vector<KeyCode>{key::Enter, no}),
+                                [] {
+                                    save_busy_screen(22)();
+                                    save_ansi();
+                                });
+    ASSERT_TRUE(r.body_returned) << r.err;
+    ASSERT_TRUE(r.files.count("TWO.ANS"));
+    EXPECT_EQ(show(file_of(r)), show(file_of(r, "TWO.ANS")));
+    std::vector<BufferLine> lines = view_lines(busy_screen());
+    lines.push_back(blank_line());
+    EXPECT_EQ(file_of(r), encode_lines(lines));
+}
+
+TEST(SaveAnsi, ReplacesAnExistingFileWithoutAsking) {
+    const std::string old(20000, 'o');
+    const auto r = run_scenario({yes, key::Enter, no}, save_busy_screen(2), with_file("SCREEN.ANS", old));
+    ASSERT_TRUE(r.body_returned) << r.err;
+    const auto view = view_lines(busy_screen());
+    EXPECT_EQ(file_of(r), encode_lines({view[0], view[1], view[2]}));
+    EXPECT_TRUE(other_files(r, {"SCREEN.ANS"}).empty());
+}
+
+// ---- saves that fail, and what survives a save -----------------------------
+
+TEST(SaveAnsi, AWriteFailingPartWayLeavesTheOldFileAndSaysSo) {
+    const std::string old = "the old drawing\r\n";
+    const auto r = run_scenario({yes, key::Enter, no, key::Enter}, save_busy_screen(22, [] {
+                                    // Writes past 1000 bytes fail with EFBIG, even for root.
+                                    std::signal(SIGXFSZ, SIG_IGN);
+                                    const rlimit limit{1000, 1000};
+                                    setrlimit(RLIMIT_FSIZE, &limit);
+                                }),
+                                with_file("SCREEN.ANS", old));
+    ASSERT_TRUE(r.body_returned) << r.err;
+    EXPECT_EQ(file_of(r), old);
+    EXPECT_TRUE(other_files(r, {"SCREEN.ANS"}).empty()) << "the temporary file is removed";
+    const ScreenImage* box = wait_showing(r, "Drive not ready!", 15);
+    ASSERT_NE(box, nullptr);
+    // The screen is back before the box opens: outside the box it is the
+    // drawing as it was, and closing the box leaves the whole of it.
+    ScreenImage expected = busy_screen();
+    for (int row = 14; row <= 18; ++row)
+        for (int c = 19; c <= 51; ++c) expected[(row - 1) * 80 + c - 1] = cell(*box, c, row);
+    EXPECT_EQ(describe_differences(expected, *box), "");
+    EXPECT_EQ(describe_differences(busy_screen(), r.screen), "");
+}
+
+TEST(SaveAnsi, NameThatCannotBeCreatedShowsTheErrorAndPutsNothingBack) {
+    const auto r = run_scenario(keys(std::vector<KeyCode>{yes}, std::vector<KeyCode>(10, key::Backspace),
+                                     typed("/no/such/dir/x.ans"),
+                                     std::vector<KeyCode>{key::Enter, no, key::Enter}),
+                                save_busy_screen(3));
+    ASSERT_TRUE(r.body_returned) << r.err;
+    EXPECT_TRUE(r.files.empty());
+    ASSERT_NE(wait_showing(r, "Drive not ready!", 15), nullptr);
+    EXPECT_EQ(row_text(r.screen, 25, 1, 30), "Use WWIVANSI whenever possible");
+}
+
+// Runs a save in a scenario and then writes what the body finds out about
+// the files into report.txt.
+std::function<void()> save_and_report(std::function<void()> before, std::function<std::string()> report) {
+    return [before, report] {
+        save_busy_screen(1, before)();
+        std::ofstream("report.txt") << report();
+    };
+}
+
+std::string mode_of(const char* path) {
+    struct stat st;
+    if (stat(path, &st) != 0) return "missing";
+    char s[16];
+    std::snprintf(s, sizeof s, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+    return s;
+}
+
+TEST(SaveAnsi, PermissionBitsSurvive) {
+    struct Case {
+        const char* name;
+        bool exists;
+        unsigned mode_or_umask;
+        const char* mode;
+    };
+    const Case cases[] = {
+        {"an existing file keeps its bits", true, 0604, "0604"},
+        {"another set", true, 0660, "0660"},
+        {"a new file is 0666 less the umask", false, 027, "0640"},
+    };
+    for (const Case& c : cases) {
+        ScenarioOptions o;
+        if (c.exists) o.files["SCREEN.ANS"] = "old";
+        const auto r = run_scenario({yes, key::Enter, no},
+                                    save_and_report(
+                                        [c] {
+                                            if (c.exists)
+                                                chmod("SCREEN.ANS", c.mode_or_umask);
+                                            else
+                                                umask(c.mode_or_umask);
+                                        },
+                                        [] { return mode_of("SCREEN.ANS"); }),
+                                    o);
+        ASSERT_TRUE(r.body_returned) << r.err;
+        EXPECT_EQ(file_of(r, "report.txt"), c.mode) << c.name;
+        EXPECT_NE(file_of(r), "old") << c.name;
+    }
+}
+
+TEST(SaveAnsi, ASymbolicLinkStaysALinkAndItsFileIsReplaced) {
+    // A relative link into another directory: the file it points to is the
+    // one replaced, and nothing is left beside it.
+    const auto r = run_scenario({yes, key::Enter, no},
+                                save_and_report(
+                                    [] {
+                                        std::filesystem::create_directory("art");
+                                        std::ofstream("art/real.ans") << "old";
+                                        chmod("art/real.ans", 0640);
+                                        std::filesystem::create_symlink("art/real.ans", "SCREEN.ANS");
+                                    },
+                                    [] {
+                                        std::string s = std::filesystem::is_symlink("SCREEN.ANS") ? "link " : "file ";
+                                        s += std::filesystem::read_symlink("SCREEN.ANS").string() + " ";
+                                        s += mode_of("art/real.ans");
+                                        for (const auto& e : std::filesystem::directory_iterator("art"))
+                                            s += " " + e.path().filename().string();
+                                        return s;
+                                    }));
+    ASSERT_TRUE(r.body_returned) << r.err;
+    EXPECT_EQ(file_of(r, "report.txt"), "link art/real.ans 0640 real.ans");
+    const auto view = view_lines(busy_screen());
+    EXPECT_EQ(file_of(r), encode_lines({view[0], view[1]}));
+}
+
+// ---- the rescue --------------------------------------------------------------
+
+// The body draws, registers the rescue, then waits for keys in some state;
+// the stop signal is acted on at the key wait where `when` holds, as the
+// terminal front end does.
+ScenarioResult rescue(const std::vector<KeyCode>& k, std::function<void()> body, std::function<bool()> when,
+                      ScenarioOptions o = {}) {
+    o.on_wait = [when](int) {
+        if (when()) handle_stop_signal(SIGHUP);
+    };
+    return run_scenario(
+        k,
+        [body] {
+            fresh_start();
+            set_stop_handler(rescue_drawing);
+            body();
+        },
+        o);
+}
+
+bool always() { return true; }
+
+TEST(Rescue, WritesTheBufferWithTheLiveView) {
+    // The view (top_line 5) is newer than the buffer's copy of its lines;
+    // line 2, outside the view, is only in the buffer.
+    const auto r = rescue(
+        {},
+        [] {
+            top_line = 5;
+            text_buf[2] = text_line("buffer", 0x0F);
+            text_buf[5] = text_line("old", 0x0F);
+            redraw_view();
+            put_text(1, 3, "live", 0x1E);
+            put_text(1, 6, "ab", 0x0F);  // line 8
+            getch();
+        },
+        always);
+    EXPECT_EQ(r.exit_status, 1);
+    const std::string expected =
+        "\x1b[1;37;40m \r\n \r\nbuffer\r\n \r\n \r\n\x1b[33;44mlive\r\n\x1b[37;40m \r\n \r\nab\r\n";
+    EXPECT_EQ(show(file_of(r, "glyphmere.save")), show(expected));
+    EXPECT_NE(r.err.find("glyphmere.save"), std::string::npos) << r.err;
+}
+
+TEST(Rescue, TakesTheDrawingFromUnderAPopUp) {
+    const auto r = rescue(
+        {},
+        [] {
+            put_text(10, 4, "AB", 0x1E);
+            popup(10, 3, 20, 3, "Dialog", 0, 15, 15);
+            cputs("covering text");
+            getch();
+        },
+        [] { return popups_open() == 1; });
+    EXPECT_EQ(r.exit_status, 1);
+    EXPECT_EQ(show(file_of(r, "glyphmere.save")), show("\x1b[1;37;40m \r\n         \x1b[33;44mAB\r\n"));
+    EXPECT_EQ(row_text(r.screen, 2, 17, 6), "Dialog") << "the screen is left as it was";
+}
+
+TEST(Rescue, TakesTheDrawingFromUnderTheHelpPage) {
+    ScenarioOptions o;
+    o.files["help.dat"] = test_help_dat();
+    const auto r = rescue(
+        {key::alt('h')},
+        [] {
+            put_text(1, 3, "Hi", 0x0F);
+            edit_screen();
+        },
+        [] { return screen_in_save; }, o);
+    EXPECT_EQ(r.exit_status, 1);
+    EXPECT_EQ(cell(r.screen, 1, 3).ch, 'B') << "help page 1 was showing";
+    EXPECT_EQ(show(file_of(r, "glyphmere.save")), show("\x1b[1;37;40mHi\r\n"));
+}
+
+TEST(Rescue, NeverOverwritesAnEarlierRescue) {
+    ScenarioOptions o;
+    o.files["glyphmere.save"] = "first";
+    o.files["glyphmere.save.1"] = "second";
+    const auto r = rescue({}, [] { put_text(1, 3, "x", 0x0F); getch(); }, always, o);
+    EXPECT_EQ(r.exit_status, 1);
+    EXPECT_EQ(file_of(r, "glyphmere.save"), "first");
+    EXPECT_EQ(file_of(r, "glyphmere.save.1"), "second");
+    EXPECT_EQ(show(file_of(r, "glyphmere.save.2")), show("\x1b[1;37;40mx\r\n"));
+    EXPECT_NE(r.err.find("glyphmere.save.2"), std::string::npos) << r.err;
+}
+
+TEST(Rescue, NothingToKeepWritesNoFile) {
+    struct Case {
+        const char* name;
+        std::function<void()> body;
+    };
+    const Case cases[] = {
+        {"blanks on black in any foreground",
+         [] {
+             put_text(1, 3, "   ", 0x8C);
+             text_buf[200] = blank_line(0x07);
+             getch();
+         }},
+        // Before start-up has blanked the buffer the screen holds a start-up page.
+        {"start-up pages", [] {
+             for (auto& line : text_buf) line.fill(Cell{0, 0});
+             put_text(1, 3, "help page", 0x1E);
+             getch();
+         }},
+    };
+    for (const Case& c : cases) {
+        const auto r = rescue({}, c.body, always);
+        EXPECT_EQ(r.exit_status, 1) << c.name;
+        EXPECT_TRUE(r.files.empty()) << c.name;
+        EXPECT_EQ(r.err, "") << c.name;
+    }
+}
+
+}  // namespace
