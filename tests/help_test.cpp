@@ -1,0 +1,259 @@
+// The help pages: the help.dat the build makes, and show_help_page copying a
+// page of whichever help.dat it finds onto the screen.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <sys/resource.h>
+
+#include <cctype>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "keys.h"
+#include "scenario.h"
+#include "screen/console.h"
+#include "screen/help.h"
+
+namespace {
+
+constexpr std::size_t page_bytes = sizeof(ScreenImage);
+const std::string built_help = GLYPHMERE_BINARY_DIR "/help.dat";
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Three pages in which every cell differs from its neighbours and from the
+// same cell of the other pages, and half the attributes have the blink bit.
+std::string pattern_help() {
+    std::string out;
+    for (int page = 0; page < 3; ++page)
+        for (int i = 0; i < 2000; ++i) {
+            out += static_cast<char>((i * 7 + page * 3) & 0xFF);
+            out += static_cast<char>(((i * 13 + page * 5) & 0x7F) | ((i & 1) << 7));
+        }
+    return out;
+}
+
+// What a page of `file` looks like on the screen: the bytes at its offset,
+// then blanks, white on black, where the file ends.
+ScreenImage page_of(const std::string& file, int page) {
+    ScreenImage image;
+    image.fill(Cell{' ', 15});
+    const std::size_t start = static_cast<std::size_t>(page) * page_bytes;
+    if (start < file.size()) std::memcpy(image.data(), file.data() + start, std::min(page_bytes, file.size() - start));
+    return image;
+}
+
+// Row by row, so that words never run on from one row into the next.
+std::vector<std::string> page_rows(const std::string& file, int page) {
+    std::vector<std::string> rows;
+    for (int r = 0; r < screen_rows; ++r) {
+        std::string row;
+        for (int c = 0; c < screen_cols; ++c) row += file[page * page_bytes + (r * screen_cols + c) * 2];
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+// The label stands on its own: not part of a longer key name such as F10
+// for F1, or Alt-Ins for Ins.
+bool names(const std::vector<std::string>& rows, const std::string& label) {
+    const auto part_of_name = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '-'; };
+    for (const std::string& row : rows)
+        for (auto at = row.find(label); at != std::string::npos; at = row.find(label, at + 1)) {
+            const bool starts = at == 0 || !part_of_name(row[at - 1]);
+            const bool ends = at + label.size() == row.size() || !part_of_name(row[at + label.size()]);
+            if (starts && ends) return true;
+        }
+    return false;
+}
+
+ScenarioOptions with_help(const std::string& file) {
+    ScenarioOptions options;
+    options.files["help.dat"] = file;
+    return options;
+}
+
+void fill_screen_with_junk() {
+    ScreenImage junk;
+    junk.fill(Cell{'Z', 0x4E});
+    puttext(1, 1, screen_cols, screen_rows, junk.data());
+}
+
+std::string open_descriptors() {
+    int count = 0;
+    if (DIR* d = opendir("/proc/self/fd")) {
+        while (dirent* e = readdir(d)) count += e->d_name[0] != '.';
+        closedir(d);
+    }
+    return std::to_string(count - 1);  // less the one opendir holds
+}
+
+TEST(HelpDat, BuiltFileHoldsThreePagesAndNamesWhatTheyAreFor) {
+    const std::string file = read_file(built_help);
+    ASSERT_EQ(file.size(), 3 * page_bytes) << built_help;
+
+    struct Label {
+        int page;
+        const char* label;
+    };
+    // Page 1 is the editor's only key reference: every binding of the editing
+    // loop must be on it. Pages 0 and 2 greet the user and say how to start.
+    const Label labels[] = {
+        {1, "Typing"}, {1, "Backspace"}, {1, "Enter"}, {1, "Esc"},   {1, "F1-F8"}, {1, "F9"},
+        {1, "F10"},    {1, "Home"},      {1, "End"},   {1, "Up"},    {1, "Down"},  {1, "Left"},
+        {1, "Right"},  {1, "Ins"},       {1, "Del"},   {1, "Alt-I"}, {1, "Alt-D"}, {1, "Alt-C"},
+        {1, "Alt-H"},  {1, "Alt-F"},     {1, "Alt-B"}, {1, "Alt-S"}, {1, "Alt-L"},
+        {0, "Tarnwick"}, {0, "press any key"},
+        {2, "Draw"}, {2, "Esc"}, {2, "Alt-S"}, {2, "Save"}, {2, "Alt-L"}, {2, "Load"}, {2, "Exit"},
+    };
+    for (const Label& l : labels)
+        EXPECT_TRUE(names(page_rows(file, l.page), l.label)) << "page " << l.page << " lacks " << l.label;
+
+    // The key page is framed from corner to corner. Its last corner sits in
+    // the screen's last cell, where an ordinary write would have scrolled the
+    // whole page up a row while it was drawn.
+    const auto corner = [&](int col, int row) {
+        return static_cast<unsigned char>(file[page_bytes + ((row - 1) * screen_cols + (col - 1)) * 2]);
+    };
+    EXPECT_EQ(corner(1, 1), 201);
+    EXPECT_EQ(corner(80, 1), 187);
+    EXPECT_EQ(corner(1, 25), 200);
+    EXPECT_EQ(corner(80, 25), 188);
+}
+
+TEST(ShowHelpPage, ShowsThePageAsStoredAndLeavesTheConsoleAlone) {
+    const std::string file = pattern_help();
+    for (int page = 0; page < 3; ++page) {
+        SCOPED_TRACE("page " + std::to_string(page));
+        const auto r = run_scenario({}, [page] {
+            window(3, 4, 60, 20);
+            textattr(0x9C);
+            gotoxy(5, 6);
+            show_help_page(static_cast<std::int8_t>(page));
+        }, with_help(file));
+        ASSERT_TRUE(r.body_returned) << r.err;
+        const ScreenImage want = page_of(file, page);
+        EXPECT_TRUE(r.screen == want) << describe_differences(want, r.screen);
+        EXPECT_EQ((std::vector<int>{r.info.left, r.info.top, r.info.right, r.info.bottom}),
+                  (std::vector<int>{3, 4, 60, 20}));
+        EXPECT_EQ(r.attr, 0x9C);
+        EXPECT_EQ(std::make_pair(r.cursor_col, r.cursor_row), std::make_pair(7, 9));
+        EXPECT_TRUE(r.waits.empty()) << "the page returns at once; the caller waits";
+    }
+}
+
+TEST(ShowHelpPage, ShortFileShowsWhatItHoldsThenBlanks) {
+    struct Case {
+        const char* name;
+        std::size_t size;
+        int page;
+    };
+    const Case cases[] = {
+        {"fifty cells of page 1", 4100, 1},
+        {"half a cell: its character on white on black", 4001, 1},
+        {"the last page one cell short", 11998, 2},
+        {"nothing at the page's offset", 8000, 2},
+        {"an empty file", 0, 0},
+    };
+    const std::string full = pattern_help();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The full page first, so that a buffer kept from one call to the
+        // next would show through.
+        const auto r = run_scenario({}, [&c] {
+            show_help_page(static_cast<std::int8_t>(c.page));
+            fill_screen_with_junk();
+            std::filesystem::resize_file("help.dat", c.size);
+            show_help_page(static_cast<std::int8_t>(c.page));
+        }, with_help(full));
+        ASSERT_TRUE(r.body_returned) << r.err;
+        const ScreenImage want = page_of(full.substr(0, c.size), c.page);
+        EXPECT_TRUE(r.screen == want) << describe_differences(want, r.screen);
+    }
+}
+
+TEST(ShowHelpPage, HundredShowingsLeaveNoFileOpen) {
+    const std::string file = pattern_help();
+    const auto r = run_scenario({}, [] {
+        const std::string before = open_descriptors();
+        // Room for one more descriptor only: a call that kept its file would
+        // make the next one fail to open help.dat.
+        rlimit old{};
+        getrlimit(RLIMIT_NOFILE, &old);
+        int highest = 0;
+        for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd"))
+            highest = std::max(highest, std::stoi(e.path().filename().string()));
+        rlimit tight = old;
+        tight.rlim_cur = static_cast<rlim_t>(highest + 2);
+        setrlimit(RLIMIT_NOFILE, &tight);
+        for (int i = 0; i < 100; ++i) show_help_page(1);
+        setrlimit(RLIMIT_NOFILE, &old);
+        const std::string after = open_descriptors();
+        std::ofstream("fds") << before << " " << after;
+    }, with_help(file));
+    ASSERT_TRUE(r.body_returned) << "a later showing did not find help.dat: " << r.err;
+    const auto fds = r.files.find("fds");
+    ASSERT_NE(fds, r.files.end());
+    const std::string& counts = fds->second;
+    const auto space = counts.find(' ');
+    ASSERT_NE(space, std::string::npos) << counts;
+    EXPECT_EQ(counts.substr(0, space), counts.substr(space + 1)) << "open descriptors before and after";
+    const ScreenImage want = page_of(file, 1);
+    EXPECT_TRUE(r.screen == want) << describe_differences(want, r.screen);
+}
+
+TEST(FindHelpFile, CurrentDirectoryFirstThenBesideTheProgram) {
+    // The test program lives in the build directory, beside the help.dat the
+    // build made; each scenario runs in an empty directory of its own.
+    const std::string built = read_file(built_help);
+    const std::string pattern = pattern_help();
+    struct Case {
+        const char* name;
+        std::map<std::string, std::string> files;
+        bool help_dir_in_cwd;  // a directory called help.dat
+        bool from_cwd;         // found in the current directory, else beside the program
+        std::string shown;     // the help.dat whose page 2 is shown
+    };
+    const Case cases[] = {
+        {"none here: the one beside the program", {}, false, false, built},
+        {"one here wins", {{"help.dat", pattern}}, false, true, pattern},
+        {"a short one here still wins", {{"help.dat", pattern.substr(0, 100)}}, false, true, pattern.substr(0, 100)},
+        {"a directory called help.dat is passed over", {}, true, false, built},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScenarioOptions options;
+        options.files = c.files;
+        if (c.help_dir_in_cwd) options.setup = [] { std::filesystem::create_directory("help.dat"); };
+        const auto r = run_scenario({}, [] {
+            char path[4096] = "";
+            const bool found = find_help_file(path, sizeof path);
+            std::ofstream("found") << (found ? path : "<none>");
+            show_help_page(2);
+        }, options);
+        ASSERT_TRUE(r.body_returned) << r.err;
+        const auto it = r.files.find("found");
+        ASSERT_NE(it, r.files.end());
+        const std::string& found = it->second;
+        if (c.from_cwd) {
+            EXPECT_EQ(found, "help.dat");
+        } else {
+            std::error_code ec;
+            EXPECT_TRUE(std::filesystem::equivalent(found, built_help, ec)) << found;
+        }
+        const ScreenImage want = page_of(c.shown, 2);
+        EXPECT_TRUE(r.screen == want) << describe_differences(want, r.screen);
+    }
+}
+
+}  // namespace
