@@ -1,0 +1,312 @@
+#include "term/keyboard.h"
+
+#include "term/cp437.h"
+
+namespace {
+
+constexpr std::uint8_t esc = 0x1B;
+
+// PC scan codes (set 1, US layout) of the keys that type each ASCII character,
+// shifted or not: what INT 16h puts in the high byte beside the character.
+constexpr std::array<std::uint8_t, 128> make_scan_table() {
+    std::array<std::uint8_t, 128> scan{};
+    struct Row {
+        std::uint8_t first_scan;
+        const char* plain;
+        const char* shifted;
+    };
+    constexpr Row rows[] = {
+        {0x02, "1234567890-=", "!@#$%^&*()_+"},
+        {0x10, "qwertyuiop[]", "QWERTYUIOP{}"},
+        {0x1E, "asdfghjkl;'`", "ASDFGHJKL:\"~"},
+        {0x2B, "\\zxcvbnm,./", "|ZXCVBNM<>?"},
+    };
+    for (const Row& row : rows)
+        for (int i = 0; row.plain[i]; ++i) {
+            scan[static_cast<unsigned char>(row.plain[i])] = static_cast<std::uint8_t>(row.first_scan + i);
+            scan[static_cast<unsigned char>(row.shifted[i])] = static_cast<std::uint8_t>(row.first_scan + i);
+        }
+    scan[' '] = 0x39;
+    return scan;
+}
+constexpr std::array<std::uint8_t, 128> ascii_scan = make_scan_table();
+
+constexpr KeyCode key_esc = 0x011B, key_enter = 0x1C0D, key_tab = 0x0F09, key_backspace = 0x0E08;
+constexpr KeyCode key_up = 0x4800, key_down = 0x5000, key_left = 0x4B00, key_right = 0x4D00;
+constexpr KeyCode key_home = 0x4700, key_end = 0x4F00, key_pgup = 0x4900, key_pgdn = 0x5100;
+constexpr KeyCode key_ins = 0x5200, key_del = 0x5300, key_shift_tab = 0x0F00;
+constexpr KeyCode key_f1 = 0x3B00, key_f11 = 0x8500, key_f12 = 0x8600;
+constexpr KeyCode function_key(int n) { return static_cast<KeyCode>(key_f1 + ((n - 1) << 8)); }
+
+// A byte as a key typed on its own. Control bytes are the Ctrl-letters and
+// keep the letter's scan code, except those the PC has a key of its own for.
+// LF is Ctrl-J: terminals send CR for Enter, and a drawing may hold byte 10.
+KeyCode plain_key(std::uint8_t c) {
+    switch (c) {
+    case 0: return 0x0300;  // Ctrl-@: the BIOS gives it no character
+    case 8:
+    case 127: return key_backspace;
+    case 9: return key_tab;
+    case 13: return key_enter;
+    case esc: return key_esc;
+    case 28: return 0x2B1C;  // Ctrl-backslash
+    case 29: return 0x1B1D;  // Ctrl-]
+    case 30: return 0x071E;  // Ctrl-^
+    case 31: return 0x0C1F;  // Ctrl-_
+    default: break;
+    }
+    if (c < 27) return make_key(ascii_scan['a' + c - 1], c);
+    return make_key(ascii_scan[c & 0x7F], c);
+}
+
+// Alt with a key: character 0 and a scan code. The digit row's Alt codes
+// were given numbers of their own (Alt-1 is 78h ... Alt-= 83h) because their
+// plain scan codes collide with other extended keys. Alt with a control key
+// the BIOS has no code for gives the key itself.
+KeyCode alt_key(std::uint8_t c) {
+    switch (c) {
+    case 8:
+    case 127: return 0x0E00;
+    case 9: return 0xA500;
+    case 13: return 0x1C00;
+    case esc: return 0x0100;
+    case ' ': return 0x3920;
+    default: break;
+    }
+    if (c < 32 || c > 126) return plain_key(c);
+    const std::uint8_t scan = ascii_scan[c];
+    if (scan >= 0x02 && scan <= 0x0D) return make_key(static_cast<std::uint8_t>(scan + 0x76), 0);
+    return make_key(scan, 0);
+}
+
+// A high byte that is not part of a UTF-8 character: the terminal's 8-bit
+// meta, the character with its top bit set.
+KeyCode meta_key(std::uint8_t b) { return alt_key(b & 0x7F); }
+
+// First numeric parameter of a control sequence; -1 when there is none.
+int first_param(const std::uint8_t* p, std::size_t n) {
+    int value = -1;
+    for (std::size_t i = 0; i < n && p[i] >= '0' && p[i] <= '9'; ++i)
+        value = (value < 0 ? 0 : value * 10) + (p[i] - '0');
+    return value;
+}
+
+// The VT220 editing and function keys, ESC [ n ~, and rxvt's forms of them
+// with the modifier in the final byte ($ shift, ^ ctrl, @ both). Modifiers
+// carried as a second parameter (ESC [ 3 ; 5 ~) give the plain key.
+int tilde_key(int n) {
+    switch (n) {
+    case 1:
+    case 7: return key_home;  // 1 in tmux, screen and the Linux console; 7 in rxvt
+    case 2: return key_ins;
+    case 3: return key_del;
+    case 4:
+    case 8: return key_end;
+    case 5: return key_pgup;
+    case 6: return key_pgdn;
+    case 11: case 12: case 13: case 14: case 15: return function_key(n - 10);
+    case 17: case 18: case 19: case 20: case 21: return function_key(n - 11);
+    case 23: return key_f11;
+    case 24: return key_f12;
+    default: return -1;
+    }
+}
+
+// Final byte of ESC [ ... : the key, or -1 for a sequence that is no key
+// (focus reports, bracketed-paste marks, replies to queries) and is dropped.
+int csi_key(const std::uint8_t* params, std::size_t n, std::uint8_t final_byte) {
+    if (n > 0 && params[0] >= '<' && params[0] <= '?') return -1;  // private: replies, mouse
+    switch (final_byte) {
+    case 'A': return key_up;
+    case 'B': return key_down;
+    case 'C': return key_right;
+    case 'D': return key_left;
+    case 'H': return key_home;
+    case 'F': return key_end;
+    case 'P': case 'Q': case 'R': case 'S': return function_key(final_byte - 'P' + 1);  // xterm ESC[1;2P
+    case 'Z': return key_shift_tab;
+    case '~': case '$': case '^': case '@': return tilde_key(first_param(params, n));
+    // rxvt's shifted arrows.
+    case 'a': return n == 0 ? key_up : -1;
+    case 'b': return n == 0 ? key_down : -1;
+    case 'c': return n == 0 ? key_right : -1;
+    case 'd': return n == 0 ? key_left : -1;
+    default: return -1;
+    }
+}
+
+// Final byte of ESC O ...: application cursor mode, xterm's F1-F4, rxvt's
+// Ctrl-arrows (a-d) and the application keypad (j-y stand for * + , - . /
+// and the digits).
+int ss3_key(std::uint8_t final_byte) {
+    switch (final_byte) {
+    case 'A': case 'a': return key_up;
+    case 'B': case 'b': return key_down;
+    case 'C': case 'c': return key_right;
+    case 'D': case 'd': return key_left;
+    case 'H': return key_home;
+    case 'F': return key_end;
+    case 'P': case 'Q': case 'R': case 'S': return function_key(final_byte - 'P' + 1);
+    case 'M': return key_enter;
+    default: break;
+    }
+    if (final_byte >= 'j' && final_byte <= 'y') return plain_key("*+,-./0123456789"[final_byte - 'j']);
+    return -1;
+}
+
+// What the front of the held bytes comes to. consumed 0: more bytes are needed.
+struct Parse {
+    std::size_t consumed;
+    int key;  // -1: the bytes are dropped without a key
+};
+constexpr Parse need_more{0, -1};
+
+bool parameter_byte(std::uint8_t b) { return b >= 0x20 && b <= 0x3F; }
+bool final_byte(std::uint8_t b) { return b >= 0x40 && b <= 0x7E; }
+
+Parse parse_csi(const std::uint8_t* p, std::size_t n, bool at_end) {
+    if (n == 2) return at_end ? Parse{2, alt_key('[')} : need_more;
+    if (p[2] == '[') {  // the Linux console's F1-F5: ESC [ [ A ... ESC [ [ E
+        if (n == 3) return at_end ? Parse{3, -1} : need_more;
+        return {4, p[3] >= 'A' && p[3] <= 'E' ? function_key(p[3] - 'A' + 1) : -1};
+    }
+    std::size_t i = 2;
+    bool digits_only = true;
+    while (i < n && parameter_byte(p[i])) {
+        // rxvt ends shifted editing keys with '$', which is an intermediate
+        // byte in ECMA-48; after plain digits it can only be rxvt's final.
+        if (p[i] == '$' && i > 2 && digits_only) break;
+        if (p[i] < '0' || p[i] > '9') digits_only = false;
+        ++i;
+    }
+    if (i == n) return at_end ? Parse{n, -1} : need_more;
+    // A control or non-ASCII byte breaks the sequence off: drop what came of it.
+    if (p[i] != '$' && !final_byte(p[i])) return {i, -1};
+    return {i + 1, csi_key(p + 2, i - 2, p[i])};
+}
+
+Parse parse_ss3(const std::uint8_t* p, std::size_t n, bool at_end) {
+    if (n == 2) return at_end ? Parse{2, alt_key('O')} : need_more;
+    std::size_t i = 2;
+    while (i < n && p[i] >= 0x30 && p[i] <= 0x3F) ++i;  // old xterm: ESC O 5 P
+    if (i == n) return at_end ? Parse{n, -1} : need_more;
+    if (!final_byte(p[i])) return {i, -1};
+    return {i + 1, ss3_key(p[i])};
+}
+
+// A byte of 80h or above. Valid UTF-8 is a character, which counts as typed
+// when code page 437 has it; a byte that cannot start or continue valid UTF-8
+// is 8-bit meta. A lead byte waits for its continuation bytes; when they do
+// not come (another byte, or the delay), it was meta after all.
+Parse parse_utf8(const std::uint8_t* p, std::size_t n, bool at_end) {
+    const std::uint8_t b = p[0];
+    std::size_t len = 0;
+    std::uint8_t lo = 0x80, hi = 0xBF;  // allowed range of the second byte
+    if (b >= 0xC2 && b <= 0xDF) {
+        len = 2;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+        len = 3;
+        if (b == 0xE0) lo = 0xA0;  // overlong
+        if (b == 0xED) hi = 0x9F;  // surrogates
+    } else if (b >= 0xF0 && b <= 0xF4) {
+        len = 4;
+        if (b == 0xF0) lo = 0x90;  // overlong
+        if (b == 0xF4) hi = 0x8F;  // beyond U+10FFFF
+    } else {
+        return {1, meta_key(b)};
+    }
+    char32_t code_point = b & (0x7F >> len);
+    for (std::size_t i = 1; i < len; ++i) {
+        if (i == n) return at_end ? Parse{1, meta_key(b)} : need_more;
+        if (p[i] < lo || p[i] > hi) return {1, meta_key(b)};
+        lo = 0x80, hi = 0xBF;
+        code_point = (code_point << 6) | (p[i] & 0x3F);
+    }
+    const int byte = cp437_from_unicode(code_point);
+    return {len, byte < 0 ? -1 : make_key(0, static_cast<std::uint8_t>(byte))};
+}
+
+Parse parse(const std::uint8_t* p, std::size_t n, bool at_end);
+
+Parse parse_escape(const std::uint8_t* p, std::size_t n, bool at_end) {
+    if (n == 1) return at_end ? Parse{1, key_esc} : need_more;
+    switch (p[1]) {
+    case '[': return parse_csi(p, n, at_end);
+    case 'O': return parse_ss3(p, n, at_end);
+    case esc:
+        // ESC ESC [ A is rxvt's Alt-Up: the key, without an Esc before it.
+        // Any other second ESC starts afresh, so that Esc pressed twice is
+        // Esc twice.
+        if (n == 2) return at_end ? Parse{1, key_esc} : need_more;
+        if (p[2] == '[' || p[2] == 'O') {
+            const Parse inner = parse_escape(p + 1, n - 1, at_end);
+            return inner.consumed ? Parse{inner.consumed + 1, inner.key} : need_more;
+        }
+        return {1, key_esc};
+    default: break;
+    }
+    if (p[1] < 0x80) return {2, alt_key(p[1])};
+    // Alt with a character beyond ASCII: the BIOS has no Alt code for it.
+    const Parse inner = parse_utf8(p + 1, n - 1, at_end);
+    return inner.consumed ? Parse{inner.consumed + 1, inner.key} : need_more;
+}
+
+Parse parse(const std::uint8_t* p, std::size_t n, bool at_end) {
+    if (p[0] == esc) return parse_escape(p, n, at_end);
+    if (p[0] < 0x80) return {1, plain_key(p[0])};
+    return parse_utf8(p, n, at_end);
+}
+
+}  // namespace
+
+void KeyDecoder::feed(std::uint8_t byte) {
+    if (skipping_) {
+        if (final_byte(byte)) {
+            skipping_ = false;
+            return;
+        }
+        if (parameter_byte(byte)) return;
+        skipping_ = false;  // a control or high byte ends the runaway sequence
+    }
+    held_bytes_[held_++] = byte;
+    decode(false);
+    if (held_ == hold_capacity) {
+        held_ = 0;
+        skipping_ = true;
+    }
+}
+
+void KeyDecoder::feed(std::string_view bytes) {
+    for (char c : bytes) feed(static_cast<std::uint8_t>(c));
+}
+
+void KeyDecoder::delay_passed() {
+    skipping_ = false;
+    decode(true);
+}
+
+KeyCode KeyDecoder::take_key() {
+    if (count_ == 0) return 0;
+    const KeyCode k = queue_[first_];
+    first_ = (first_ + 1) % queue_capacity;
+    --count_;
+    return k;
+}
+
+void KeyDecoder::push(KeyCode key) {
+    if (count_ == queue_capacity) return;  // cannot happen with the reads the front end makes
+    queue_[(first_ + count_) % queue_capacity] = key;
+    ++count_;
+}
+
+void KeyDecoder::decode(bool at_end) {
+    std::size_t start = 0;
+    while (start < held_) {
+        const Parse r = parse(held_bytes_.data() + start, held_ - start, at_end);
+        if (r.consumed == 0) break;
+        if (r.key >= 0) push(static_cast<KeyCode>(r.key));
+        start += r.consumed;
+    }
+    for (std::size_t i = start; i < held_; ++i) held_bytes_[i - start] = held_bytes_[i];
+    held_ -= start;
+}

@@ -1,0 +1,203 @@
+// The real program in a real terminal: what it refuses to start on, how it
+// copes with a terminal too small for it, how it leaves the terminal on every
+// way out, and what it costs on the wire.
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "tmux.h"
+
+namespace {
+
+bool blank(const Screen& s) {
+    for (const ScreenCell& c : s.cells)
+        if (c.ch != U' ') return false;
+    return true;
+}
+
+// The 80x25 screens agree cell for cell, characters and colours.
+bool same_screen(const Screen& a, const Screen& b) {
+    for (int row = 1; row <= 25; ++row)
+        for (int col = 1; col <= 80; ++col) {
+            const ScreenCell &x = a.cell(col, row), &y = b.cell(col, row);
+            if (x.ch != y.ch || x.attr() != y.attr()) return false;
+        }
+    return true;
+}
+
+// Waits for the program's first screen, which it shows at its first key wait.
+Screen first_screen(const Tmux& t) {
+    return t.wait_for([](const Screen& s) { return !blank(s); }, "the program's first screen");
+}
+
+Screen title_line(const Tmux& t) {
+    return t.wait_for([](const Screen& s) { return s.text(1).starts_with("Tarnwick:Glyphmere"); },
+                      "the title line");
+}
+
+// Start-up shows two pages, each waiting for a key; then the menu bar.
+Screen to_menu_bar(const Tmux& t) {
+    const Screen page0 = first_screen(t);
+    t.keys({"Enter"});
+    t.wait_for([&](const Screen& s) { return !same_screen(s, page0); }, "the second start-up page");
+    t.keys({"Enter"});
+    return title_line(t);
+}
+
+TEST(TerminalE2e, RefusesToStartWhereItCannotRunAndSaysWhyInOneLine) {
+    struct Refusal {
+        const char* how;
+        const char* message;
+    };
+    const Refusal cases[] = {
+        {"</dev/null", "glyphmere: standard input is not a terminal"},
+        {">/dev/null", "glyphmere: standard output is not a terminal"},
+        {"TERM=nosuchterm", "glyphmere: unknown terminal type 'nosuchterm' (TERM)"},
+        {"env -u TERM", "glyphmere: TERM is not set, so the type of this terminal is unknown"},
+        {"TERM=dumb", "glyphmere: terminal type 'dumb' (TERM) cannot move the cursor"},
+    };
+    for (const Refusal& r : cases) {
+        SCOPED_TRACE(r.how);
+        Tmux t;
+        const std::string how = r.how;
+        ASSERT_TRUE(t.start(how[0] == '<' || how[0] == '>' ? Tmux::glyphmere() + " " + how
+                                                           : how + " " + Tmux::glyphmere()));
+        EXPECT_EQ(t.wait_exit(), 1);
+        const Screen s = t.wait_for_text("[exit 1]");
+        // The message is the only output: the shell's "[exit 1]" follows it.
+        EXPECT_EQ(s.text(1), r.message) << s.dump();
+        EXPECT_EQ(s.text(2), "[exit 1]") << s.dump();
+        const TerminalState state = t.terminal_state();
+        EXPECT_TRUE(state.restored()) << state.describe();
+    }
+}
+
+TEST(TerminalE2e, TooSmallATerminalShowsANoticeAndTheWholeScreenOnceItIsLargeEnough) {
+    Tmux reference;  // the same program on a terminal of the right size
+    ASSERT_TRUE(reference.start(Tmux::glyphmere()));
+    first_screen(reference);
+    const auto like_reference = [&](const Screen& s) { return same_screen(s, reference.capture()); };
+
+    Tmux t(60, 20);
+    ASSERT_TRUE(t.start(Tmux::glyphmere()));
+    Screen s = t.wait_for_text("this one is 60x20");
+    EXPECT_TRUE(s.contains("Glyphmere needs a terminal of at least 80x25;")) << s.dump();
+
+    struct Step {
+        int width, height;
+        bool fits;
+    };
+    const Step steps[] = {
+        {80, 24, false}, {80, 25, true}, {79, 25, false}, {100, 30, true}, {40, 10, false}, {80, 25, true},
+    };
+    for (const Step& step : steps) {
+        const std::string size = std::to_string(step.width) + "x" + std::to_string(step.height);
+        SCOPED_TRACE("resized to " + size);
+        t.resize(step.width, step.height);
+        if (!step.fits) {
+            // Wrapped at the terminal's width, the notice keeps its words.
+            s = t.wait_for([&](const Screen& x) { return x.contains(size) && !x.contains("Tarnwick"); },
+                           "the notice for " + size);
+            continue;
+        }
+        s = t.wait_for(like_reference, "the whole screen again at " + size);
+        for (int row = 1; row <= step.height; ++row)
+            for (int col = row <= 25 ? 81 : 1; col <= step.width; ++col)
+                EXPECT_EQ(s.cell(col, row).ch, U' ') << "outside the 80x25 screen at " << col << "," << row;
+    }
+    EXPECT_FALSE(t.exit_status()) << "the program ended on a resize";
+}
+
+TEST(TerminalE2e, StopSignalsEndTheProgramWithTheTerminalRestored) {
+    for (int sig : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(sig));
+        Tmux t;
+        ASSERT_TRUE(t.start(Tmux::glyphmere()));
+        first_screen(t);
+        const pid_t pid = t.command_pid();
+        ASSERT_GT(pid, 0);
+        ASSERT_EQ(kill(pid, sig), 0);
+        EXPECT_EQ(t.wait_exit(), 1);
+        const TerminalState state = t.terminal_state();
+        EXPECT_TRUE(state.restored()) << state.describe();
+    }
+}
+
+TEST(TerminalE2e, ExitLeavesTheFarewellOnTheRestoredTerminal) {
+    Tmux t;
+    ASSERT_TRUE(t.start(Tmux::glyphmere()));
+    Screen s = to_menu_bar(t);
+    EXPECT_EQ(s.cell(1, 1).attr(), 0x1F) << "title line white on blue";
+    t.keys({"Left", "Enter"});  // item 0 to "Exit"
+    const int status = t.wait_exit();
+    EXPECT_GE(status, 0);
+    s = t.wait_for_text("[exit ");
+    const int row = s.find_row("Thankyou for supporting Tarnwick");
+    ASSERT_GT(row, 0) << s.dump();
+    EXPECT_EQ(s.text(row), "Thankyou for supporting Tarnwick");
+    EXPECT_EQ(s.text(row + 1), "[exit " + std::to_string(status) + "]") << s.dump();
+    const TerminalState state = t.terminal_state();
+    EXPECT_TRUE(state.restored()) << state.describe();
+}
+
+// Keys as other terminals send them reach the program as the same PC keys;
+// a lone Esc is told from a sequence by the delay alone.
+TEST(TerminalE2e, KeysInEveryTerminalsFormReachTheProgram) {
+    Tmux t;
+    ASSERT_TRUE(t.start(Tmux::glyphmere()));
+    to_menu_bar(t);
+    const auto highlighted = [](int col) {
+        return [col](const Screen& s) { return s.cell(col, 2).pc_bg() == 4; };  // red
+    };
+    t.bytes("\033OC");  // Right in application cursor mode: "File" (column 32)
+    t.wait_for(highlighted(32), "File highlighted");
+    t.bytes("\033[C");  // Right in normal mode: "Edit" (column 41)
+    t.wait_for(highlighted(41), "Edit highlighted");
+    t.bytes("\033[1;5D");  // Ctrl-Left from xterm: back to "File"
+    t.wait_for(highlighted(32), "File highlighted again");
+    t.bytes("\033");  // a lone Esc on the menu bar enters the editor, whose status line is row 25
+    const Screen s = t.wait_for([](const Screen& x) { return !x.text(25).empty(); }, "the editor's status line");
+    EXPECT_TRUE(s.matched);
+    t.type("\xC3\xA9");  // é, typed as UTF-8, is drawn as code page 437's byte 130
+    t.wait_for([](const Screen& x) { return x.cell(1, 3).byte() == 130; }, "é at the top left of the drawing");
+}
+
+// Presenting sends only what changed: a key costs the bytes of the cells it
+// changed and a cursor move, where a repaint of the screen is over 2000.
+TEST(TerminalE2e, AKeyCostsTheBytesOfWhatItChangedNotARepaint) {
+    Tmux t;
+    ASSERT_TRUE(t.start(Tmux::glyphmere()));
+    to_menu_bar(t);
+    struct Step {
+        const char* key;
+        const char* what;
+        std::function<bool(const Screen&)> done;
+        long at_most;
+    };
+    const Step steps[] = {
+        // Two menu items (31 and 9 cells) change colour.
+        {"Right", "File highlighted", [](const Screen& s) { return s.cell(32, 2).pc_bg() == 4; }, 300},
+        {"Escape", "the editor", [](const Screen& s) { return s.contains("X:1 Y:1"); }, 1000},
+        // One cell and the cursor position on the status line.
+        {"x", "x drawn", [](const Screen& s) { return s.cell(1, 3).ch == U'x' && s.contains("X:2 Y:1"); }, 120},
+        {"Down", "the cursor a row down", [](const Screen& s) { return s.contains("X:2 Y:2"); }, 100},
+    };
+    int n = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.key);
+        const std::string log = t.work_dir() + "/../output" + std::to_string(n++) + ".log";
+        t.pipe_output(log);
+        t.keys({step.key});
+        ASSERT_TRUE(t.wait_for(step.done, step.what).matched);
+        struct stat st {};
+        t.wait_for([&](const Screen&) { return stat(log.c_str(), &st) == 0 && st.st_size > 0; }, "output logged");
+        t.pipe_output("");
+        EXPECT_LE(st.st_size, step.at_most);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,259 @@
+// The key decoder, fed the bytes that real terminals send for their keys.
+#include "term/keyboard.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "keys.h"
+
+namespace {
+
+// Each chunk is followed by the escape delay passing without another byte.
+struct Case {
+    const char* name;
+    std::vector<std::string> chunks;
+    std::vector<KeyCode> want;
+};
+
+std::string hex(const std::vector<KeyCode>& keys) {
+    std::string out;
+    for (KeyCode k : keys) {
+        char word[8];
+        std::snprintf(word, sizeof word, "%04X ", k);
+        out += word;
+    }
+    return out.empty() ? "(none)" : out;
+}
+
+std::string visible(const std::vector<std::string>& chunks) {
+    std::string out;
+    for (const auto& chunk : chunks) {
+        if (!out.empty()) out += " <delay> ";
+        for (unsigned char c : chunk) {
+            char b[8];
+            std::snprintf(b, sizeof b, c > 32 && c < 127 ? "%c" : "\\x%02X", c);
+            out += b;
+        }
+    }
+    return out;
+}
+
+std::vector<KeyCode> drain(KeyDecoder& d) {
+    std::vector<KeyCode> out;
+    while (d.has_key()) out.push_back(d.take_key());
+    return out;
+}
+
+void check(const std::vector<Case>& cases) {
+    for (const Case& c : cases) {
+        KeyDecoder d;
+        for (const auto& chunk : c.chunks) {
+            d.feed(chunk);
+            d.delay_passed();
+        }
+        EXPECT_EQ(hex(drain(d)), hex(c.want)) << c.name << ": " << visible(c.chunks);
+        EXPECT_FALSE(d.waiting()) << c.name;
+    }
+}
+
+using namespace key;
+
+TEST(KeyDecoder, TypedCharactersCarryTheirPcScanCodes) {
+    check({
+        {"a", {"a"}, {0x1E61}},
+        {"A", {"A"}, {0x1E41}},
+        {"z", {"z"}, {0x2C7A}},
+        {"q", {"q"}, {0x1071}},
+        {"m", {"m"}, {0x326D}},
+        {"1", {"1"}, {0x0231}},
+        {"0", {"0"}, {0x0B30}},
+        {"exclamation mark", {"!"}, {0x0221}},
+        {"space", {" "}, {Space}},
+        {"slash", {"/"}, {0x352F}},
+        {"question mark", {"?"}, {0x353F}},
+        {"tilde", {"~"}, {0x297E}},
+        {"backslash", {"\\"}, {0x2B5C}},
+        {"quote", {"'"}, {0x2827}},
+        {"several at once", {"hi!"}, {0x2368, 0x1769, 0x0221}},
+    });
+}
+
+TEST(KeyDecoder, ControlBytesAreThePcKeysOrCtrlLetters) {
+    check({
+        {"Enter is CR", {"\r"}, {Enter}},
+        {"LF is Ctrl-J, a byte a drawing may hold", {"\n"}, {0x240A}},
+        {"Tab", {"\t"}, {0x0F09}},
+        {"DEL is Backspace", {"\x7f"}, {Backspace}},
+        {"BS is Backspace", {"\b"}, {Backspace}},
+        {"Ctrl-A", {"\x01"}, {0x1E01}},
+        {"Ctrl-C arrives as a byte", {"\x03"}, {0x2E03}},
+        {"Ctrl-Q", {"\x11"}, {0x1011}},
+        {"Ctrl-S", {"\x13"}, {0x1F13}},
+        {"Ctrl-Z", {"\x1a"}, {0x2C1A}},
+        {"Ctrl-G", {"\x07"}, {0x2207}},
+        {"Ctrl-@ (NUL)", {std::string(1, '\0')}, {0x0300}},
+        {"Ctrl-backslash", {"\x1c"}, {0x2B1C}},
+    });
+}
+
+TEST(KeyDecoder, ArrowsInEveryTerminalsForm) {
+    check({
+        {"xterm normal cursor mode", {"\033[A\033[B\033[C\033[D"}, {Up, Down, Right, Left}},
+        {"application cursor mode", {"\033OA\033OB\033OC\033OD"}, {Up, Down, Right, Left}},
+        {"xterm with Ctrl", {"\033[1;5A\033[1;5D"}, {Up, Left}},
+        {"xterm with Shift", {"\033[1;2B"}, {Down}},
+        {"rxvt Shift-arrows", {"\033[a\033[c"}, {Up, Right}},
+        {"rxvt Ctrl-arrows", {"\033Ob\033Od"}, {Down, Left}},
+        {"rxvt Alt-arrow is ESC before the sequence", {"\033\033[A"}, {Up}},
+    });
+}
+
+TEST(KeyDecoder, EditingKeysInEveryTerminalsForm) {
+    check({
+        {"xterm Home/End", {"\033[H\033[F"}, {Home, End}},
+        {"xterm application Home/End", {"\033OH\033OF"}, {Home, End}},
+        {"tmux, screen and the Linux console Home/End", {"\033[1~\033[4~"}, {Home, End}},
+        {"rxvt Home/End", {"\033[7~\033[8~"}, {Home, End}},
+        {"rxvt shifted Home/End", {"\033[7$\033[8^"}, {Home, End}},
+        {"Ins/Del", {"\033[2~\033[3~"}, {Ins, Del}},
+        {"Del with Ctrl", {"\033[3;5~"}, {Del}},
+        {"PgUp/PgDn", {"\033[5~\033[6~"}, {0x4900, 0x5100}},
+        {"Shift-Tab", {"\033[Z"}, {0x0F00}},
+        {"application keypad Enter and digits", {"\033OM\033Op\033Oy"}, {Enter, 0x0B30, 0x0A39}},
+    });
+}
+
+TEST(KeyDecoder, FunctionKeysInEveryTerminalsForm) {
+    check({
+        {"xterm F1-F4", {"\033OP\033OQ\033OR\033OS"}, {F(1), F(2), F(3), F(4)}},
+        {"xterm F5-F10 with the gaps in the numbering",
+         {"\033[15~\033[17~\033[18~\033[19~\033[20~\033[21~"},
+         {F(5), F(6), F(7), F(8), F(9), F(10)}},
+        {"VT220 and rxvt F1-F5", {"\033[11~\033[12~\033[13~\033[14~\033[15~"}, {F(1), F(2), F(3), F(4), F(5)}},
+        {"Linux console F1-F5", {"\033[[A\033[[B\033[[C\033[[D\033[[E"}, {F(1), F(2), F(3), F(4), F(5)}},
+        {"xterm modified F1 and F3", {"\033[1;2P\033[1;5R"}, {F(1), F(3)}},
+        {"old xterm modified F2", {"\033O5Q"}, {F(2)}},
+        {"rxvt Ctrl-F6", {"\033[17^"}, {F(6)}},
+        {"F11 and F12", {"\033[23~\033[24~"}, {F(11), F(12)}},
+    });
+}
+
+TEST(KeyDecoder, LoneEscIsToldFromAltPrefixAndSequencesByTheDelay) {
+    check({
+        {"lone Esc", {"\033"}, {Esc}},
+        {"Esc, a pause, then a letter", {"\033", "a"}, {Esc, 0x1E61}},
+        {"ESC and a letter together are Alt", {"\033a"}, {alt('a')}},
+        {"Alt with a capital is the same key", {"\033S"}, {alt('s')}},
+        {"Esc pressed twice", {"\033\033"}, {Esc, Esc}},
+        {"Esc twice, then Alt-x", {"\033\033x"}, {Esc, alt('x')}},
+        {"Esc, a pause, then an arrow", {"\033", "\033[A"}, {Esc, Up}},
+        {"ESC [ alone is Alt-[", {"\033["}, {0x1A00}},
+        {"ESC O alone is Alt-O", {"\033O"}, {alt('o')}},
+        {"a sequence cut off by the delay is dropped", {"\033[1;", "x"}, {0x2D78}},
+        {"Linux console prefix cut off", {"\033[[", "x"}, {0x2D78}},
+    });
+}
+
+TEST(KeyDecoder, AltKeysGiveCharacterZeroAndThePcScanCode) {
+    check({
+        {"Alt-letters the editor uses", {"\033i\033d\033c\033h\033f\033b\033s\033l"},
+         {alt('i'), alt('d'), alt('c'), alt('h'), alt('f'), alt('b'), alt('s'), alt('l')}},
+        {"Alt-Q and Alt-M", {"\033q\033m"}, {0x1000, 0x3200}},
+        {"Alt-digits have codes of their own", {"\0331\0330\033-\033="}, {0x7800, 0x8100, 0x8200, 0x8300}},
+        {"Alt-Enter and Alt-Backspace", {"\033\r\033\x7f"}, {0x1C00, 0x0E00}},
+        {"Alt-Space keeps its character", {"\033 "}, {0x3920}},
+        {"Alt-punctuation", {"\033,\033;"}, {0x3300, 0x2700}},
+    });
+}
+
+TEST(KeyDecoder, HighBytesAreUtf8WhenValidAndMetaOtherwise) {
+    check({
+        {"meta-a alone (a UTF-8 lead byte that gets no continuation)", {"\xE1"}, {alt('a')}},
+        {"meta-a followed by a letter", {"\xE1x"}, {alt('a'), 0x2D78}},
+        {"meta-s", {"\xF3"}, {alt('s')}},
+        {"meta-A, never a UTF-8 lead", {"\xC1"}, {alt('a')}},
+        {"meta-z, never a UTF-8 lead", {"\xFA"}, {alt('z')}},
+        {"meta-1, a stray continuation byte", {"\xB1"}, {0x7800}},
+        {"overlong lead C0 is meta-@", {"\xC0\x80"}, {0x7900, 0x0300}},
+        {"é is code page 437's byte 130", {"\xC3\xA9"}, {0x0082}},
+        {"a lead byte left alone past the delay was meta", {"\xC3", "\xA9"}, {alt('c'), 0x8100}},
+        {"light shade", {"\xE2\x96\x91"}, {0x00B0}},
+        {"full block", {"\xE2\x96\x88"}, {0x00DB}},
+        {"smiley is byte 1", {"\xE2\x98\xBA"}, {0x0001}},
+        {"house is byte 127", {"\xE2\x8C\x82"}, {0x007F}},
+        {"no-break space is byte 255", {"\xC2\xA0"}, {0x00FF}},
+        {"Greek beta types sharp s", {"\xCE\xB2"}, {0x00E1}},
+        {"euro sign: not in code page 437", {"\xE2\x82\xAC" "a"}, {0x1E61}},
+        {"a four-byte emoji: not in code page 437", {"\xF0\x9F\x98\x80" "a"}, {0x1E61}},
+        {"surrogate half is no character", {"\xED\xA0\x80"}, {alt('m'), 0x3920, 0x0300}},
+    });
+}
+
+TEST(KeyDecoder, SequencesThatAreNoKeyAreSwallowedWhole) {
+    check({
+        {"bracketed paste marks", {"\033[200~hi\033[201~"}, {0x2368, 0x1769}},
+        {"focus in and out", {"\033[I\033[O"}, {}},
+        {"device attributes reply", {"\033[?1;2c" "a"}, {0x1E61}},
+        {"unknown tilde key", {"\033[99~" "a"}, {0x1E61}},
+        {"unknown SS3 final", {"\033OX" "a"}, {0x1E61}},
+        {"unknown Linux console key", {"\033[[Z" "a"}, {0x1E61}},
+        {"SGR mouse report", {"\033[<0;10;5M" "a"}, {0x1E61}},
+        {"a runaway parameter list", {"\033[" + std::string(100, '1') + "~" "a"}, {0x1E61}},
+        {"a sequence broken off by a new ESC", {"\033[1\033[A"}, {Up}},
+    });
+}
+
+TEST(KeyDecoder, HoldsBackOnlyUnfinishedInput) {
+    struct Hold {
+        const char* bytes;
+        bool waiting;
+    };
+    const Hold cases[] = {
+        {"a", false},          {"\033", true},     {"\033[", true},  {"\033[1;5", true}, {"\033[1;5A", false},
+        {"\033O", true},       {"\033[[", true},   {"\033a", false}, {"\xC3", true},     {"\xC3\xA9", false},
+        {"\xE2\x96", true},    {"\xE1x", false},   {"\xC1", false},  {"\033\033", true}, {"\033\033[", true},
+    };
+    for (const Hold& h : cases) {
+        KeyDecoder d;
+        d.feed(h.bytes);
+        EXPECT_EQ(d.waiting(), h.waiting) << visible({h.bytes});
+    }
+}
+
+// A sequence that arrives in two reads gives its key only once it is whole,
+// wherever the cut falls, and the first piece waits without a key.
+TEST(KeyDecoder, SequencesSplitAcrossReadsJoinUp) {
+    struct Whole {
+        std::string bytes;
+        KeyCode key;
+    };
+    const Whole cases[] = {
+        {"\033[A", Up},       {"\033OP", F(1)},        {"\033[15~", F(5)},     {"\033[[A", F(1)},
+        {"\033[1;5A", Up},    {"\033[3;5~", Del},      {"\033a", alt('a')},    {"\033\033[A", Up},
+        {"\xC3\xA9", 0x0082}, {"\xE2\x96\x91", 0x00B0},
+    };
+    for (const Whole& w : cases)
+        for (std::size_t cut = 1; cut < w.bytes.size(); ++cut) {
+            KeyDecoder d;
+            d.feed(std::string_view(w.bytes).substr(0, cut));
+            EXPECT_FALSE(d.has_key()) << visible({w.bytes}) << " cut after " << cut << " bytes";
+            EXPECT_TRUE(d.waiting()) << visible({w.bytes}) << " cut after " << cut << " bytes";
+            d.feed(std::string_view(w.bytes).substr(cut));
+            EXPECT_EQ(hex(drain(d)), hex({w.key})) << visible({w.bytes}) << " cut after " << cut << " bytes";
+        }
+}
+
+TEST(KeyDecoder, KeysAreTakenInTheOrderTyped) {
+    KeyDecoder d;
+    d.feed("x\033[Ay");
+    ASSERT_TRUE(d.has_key());
+    EXPECT_EQ(d.take_key(), 0x2D78);
+    EXPECT_EQ(d.take_key(), Up);
+    EXPECT_EQ(d.take_key(), 0x1579);
+    EXPECT_FALSE(d.has_key());
+}
+
+}  // namespace

@@ -1,0 +1,517 @@
+#include "tmux.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "term/cp437.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr char ansi_to_pc[] = "04261537";  // the same table both ways
+constexpr auto poll_interval = std::chrono::milliseconds(20);
+constexpr const char* session = "main";
+
+void append_utf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// One code point from UTF-8 at s[i]; a broken sequence gives U+FFFD.
+char32_t next_code_point(std::string_view s, std::size_t& i) {
+    const auto b = static_cast<unsigned char>(s[i++]);
+    if (b < 0x80) return b;
+    int extra = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : -1;
+    if (extra < 0) return U'\uFFFD';
+    char32_t c = b & (0x3F >> extra);
+    for (; extra > 0; --extra) {
+        if (i >= s.size() || (static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) return U'\uFFFD';
+        c = (c << 6) | (static_cast<unsigned char>(s[i++]) & 0x3F);
+    }
+    return c;
+}
+
+void apply_sgr(ScreenCell& pen, std::string_view params) {
+    std::vector<int> p;
+    int value = -1;
+    for (char c : params) {
+        if (c >= '0' && c <= '9') {
+            value = (value < 0 ? 0 : value * 10) + (c - '0');
+        } else if (c == ';' || c == ':') {
+            p.push_back(value < 0 ? 0 : value);
+            value = -1;
+        }
+    }
+    p.push_back(value < 0 ? 0 : value);
+    for (std::size_t i = 0; i < p.size(); ++i) {
+        const int n = p[i];
+        if (n == 0) pen = ScreenCell{};
+        else if (n == 1) pen.bold = true;
+        else if (n == 5 || n == 6) pen.blink = true;
+        else if (n == 7) pen.reverse = true;
+        else if (n == 22) pen.bold = false;
+        else if (n == 25) pen.blink = false;
+        else if (n == 27) pen.reverse = false;
+        else if (n >= 30 && n <= 37) pen.fg = n - 30;
+        else if (n == 39) pen.fg = -1;
+        else if (n >= 40 && n <= 47) pen.bg = n - 40;
+        else if (n == 49) pen.bg = -1;
+        else if (n >= 90 && n <= 97) pen.fg = n - 90 + 8;
+        else if (n >= 100 && n <= 107) pen.bg = n - 100 + 8;
+        else if ((n == 38 || n == 48) && i + 1 < p.size()) {
+            int colour = -1;
+            if (p[i + 1] == 5 && i + 2 < p.size()) {
+                colour = p[i + 2];
+                i += 2;
+            } else if (p[i + 1] == 2 && i + 4 < p.size()) {
+                colour = 256;  // direct colour: no PC colour
+                i += 4;
+            }
+            (n == 38 ? pen.fg : pen.bg) = colour;
+        }
+    }
+}
+
+bool has_word(const std::string& text, std::string_view word) {
+    std::istringstream in(text);
+    std::string w;
+    while (in >> w)
+        if (w == word) return true;
+    return false;
+}
+
+// `stty -a` without the line that gives the window size.
+std::string settings_only(const std::string& stty) {
+    std::istringstream in(stty);
+    std::string line, out;
+    while (std::getline(in, line))
+        if (line.find("rows") == std::string::npos) out += line + "\n";
+    return out;
+}
+
+std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+}  // namespace
+
+int ScreenCell::byte() const { return cp437_from_unicode(ch); }
+
+int ScreenCell::pc_fg() const {
+    const int colour = reverse ? bg : fg;
+    const bool bright = bold && !reverse;
+    if (colour < 0) return reverse ? 0 : (bright ? 15 : 7);
+    if (colour < 8) return (ansi_to_pc[colour] - '0') + (bright ? 8 : 0);
+    if (colour < 16) return (ansi_to_pc[colour - 8] - '0') + 8;
+    return -1;
+}
+
+int ScreenCell::pc_bg() const {
+    const int colour = reverse ? fg : bg;
+    if (colour < 0) return reverse ? 7 : 0;
+    if (colour < 8) return ansi_to_pc[colour] - '0';
+    if (colour < 16) return (ansi_to_pc[colour - 8] - '0') + 8;
+    return -1;
+}
+
+Attr ScreenCell::attr() const {
+    return static_cast<Attr>((pc_fg() & 15) | ((pc_bg() & 7) << 4) | (blink ? 0x80 : 0));
+}
+
+const ScreenCell& Screen::cell(int col, int row) const {
+    static const ScreenCell outside{};
+    if (col < 1 || row < 1 || col > width || row > height) return outside;
+    return cells[static_cast<std::size_t>((row - 1) * width + (col - 1))];
+}
+
+std::string Screen::text(int row, int col, int len) const {
+    std::string out;
+    for (int c = col; c < col + len; ++c) append_utf8(out, cell(c, row).ch);
+    return out;
+}
+
+std::string Screen::text(int row) const {
+    std::string out = text(row, 1, width);
+    const auto end = out.find_last_not_of(' ');
+    out.resize(end == std::string::npos ? 0 : end + 1);
+    return out;
+}
+
+std::string Screen::bytes(int row) const {
+    std::string out;
+    for (int c = 1; c <= width; ++c) {
+        const int b = cell(c, row).byte();
+        out += static_cast<char>(b < 0 ? '?' : b);
+    }
+    return out;
+}
+
+bool Screen::contains(std::string_view utf8) const { return find_row(utf8) != 0; }
+
+int Screen::find_row(std::string_view utf8) const {
+    for (int r = 1; r <= height; ++r)
+        if (text(r).find(utf8) != std::string::npos) return r;
+    return 0;
+}
+
+std::string Screen::dump() const {
+    std::ostringstream out;
+    out << width << "x" << height << " screen:\n";
+    for (int r = 1; r <= height; ++r) {
+        char number[8];
+        std::snprintf(number, sizeof number, "%2d|", r);
+        out << number << text(r) << "\n";
+    }
+    return out.str();
+}
+
+Screen parse_capture(std::string_view captured, int width, int height) {
+    Screen s;
+    s.width = width, s.height = height;
+    s.raw = std::string(captured);
+    s.cells.assign(static_cast<std::size_t>(width * height), ScreenCell{});
+    ScreenCell pen;
+    int row = 0, col = 0;
+    std::size_t i = 0;
+    while (i < captured.size() && row < height) {
+        const char c = captured[i];
+        if (c == '\n') {
+            ++row, col = 0, ++i;
+            continue;
+        }
+        if (c == '\033') {
+            ++i;
+            if (i < captured.size() && captured[i] == '[') {
+                const std::size_t start = ++i;
+                while (i < captured.size() && !(captured[i] >= 0x40 && captured[i] <= 0x7E)) ++i;
+                if (i < captured.size() && captured[i] == 'm') apply_sgr(pen, captured.substr(start, i - start));
+                ++i;
+            } else if (i < captured.size() && captured[i] == ']') {  // OSC, to BEL or ST
+                while (i < captured.size() && captured[i] != '\a' && captured.substr(i, 2) != "\033\\") ++i;
+                i += (i < captured.size() && captured[i] == '\a') ? 1 : 2;
+            } else {
+                ++i;
+            }
+            continue;
+        }
+        ScreenCell cell = pen;
+        cell.ch = next_code_point(captured, i);
+        if (col < width) s.cells[static_cast<std::size_t>(row * width + col)] = cell;
+        ++col;
+    }
+    return s;
+}
+
+bool TerminalState::stty_unchanged() const {
+    return !stty_before.empty() && settings_only(stty_before) == settings_only(stty_after);
+}
+
+bool TerminalState::canonical_with_echo() const {
+    return has_word(stty_after, "icanon") && has_word(stty_after, "echo") && has_word(stty_after, "isig");
+}
+
+bool TerminalState::restored() const {
+    return stty_unchanged() && canonical_with_echo() && !alternate_screen && cursor_visible && !application_cursor &&
+           !application_keypad && !mouse;
+}
+
+std::string TerminalState::describe() const {
+    std::ostringstream out;
+    out << "alternate screen " << alternate_screen << ", cursor visible " << cursor_visible
+        << ", application cursor keys " << application_cursor << ", application keypad " << application_keypad
+        << ", mouse " << mouse << "\n"
+        << "tty settings " << (stty_unchanged() ? "unchanged" : "CHANGED") << "\nbefore:\n"
+        << stty_before << "after:\n"
+        << stty_after;
+    return out.str();
+}
+
+Tmux::Tmux(int width, int height) : width_(width), height_(height) {
+    static std::atomic<int> counter{0};
+    socket_ = "glyphmere-test-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
+    const char* tmp = std::getenv("TMPDIR");
+    std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/glyphmere-tmux-XXXXXX";
+    if (mkdtemp(templ.data())) {
+        dir_ = templ;
+        work_ = dir_ + "/work";
+        std::filesystem::create_directory(work_);
+    }
+}
+
+Tmux::~Tmux() {
+    if (started_) tmux({"kill-server"});
+    if (!socket_path_.empty()) unlink(socket_path_.c_str());
+    if (watchdog_ > 0) {
+        kill(watchdog_, SIGTERM);
+        waitpid(watchdog_, nullptr, 0);
+    }
+    std::error_code ec;
+    if (!dir_.empty()) std::filesystem::remove_all(dir_, ec);
+}
+
+std::string Tmux::glyphmere() { return quote(GLYPHMERE_BINARY_DIR "/glyphmere"); }
+
+std::string Tmux::quote(std::string_view word) {
+    std::string out = "'";
+    for (char c : word) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+std::pair<int, std::string> Tmux::tmux(std::vector<std::string> args) const {
+    // -u: the capture keeps its UTF-8 whatever this process's locale says.
+    std::vector<std::string> full = {"tmux", "-L", socket_, "-f", "/dev/null", "-u"};
+    full.insert(full.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : full) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    // Outside any tmux the test may itself run in.
+    std::vector<char*> env;
+    for (char** e = environ; *e; ++e)
+        if (std::strncmp(*e, "TMUX=", 5) != 0) env.push_back(*e);
+    env.push_back(nullptr);
+
+    int out[2];
+    if (pipe(out) != 0) return {-1, "pipe failed"};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 2);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    posix_spawn_file_actions_addclose(&actions, out[1]);
+    pid_t pid = -1;
+    const int spawned = posix_spawnp(&pid, "tmux", &actions, nullptr, argv.data(), env.data());
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    std::string text;
+    char buf[4096];
+    for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) text.append(buf, static_cast<std::size_t>(n));
+    close(out[0]);
+    if (spawned != 0) return {-1, "cannot run tmux: " + std::string(std::strerror(spawned))};
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, text};
+}
+
+bool Tmux::start(const std::string& command, const std::string& cwd) {
+    const std::string d = quote(dir_);
+    // The shell around the command records the tty settings on both sides
+    // of it and its exit status, then keeps the pane open to be looked at.
+    const std::string script = "stty -a >" + d + "/stty.before 2>&1\n" + command +
+                               "\n"
+                               "s=$?\n"
+                               "stty -a >" + d + "/stty.after 2>&1\n"
+                               "printf '[exit %d]\\n' \"$s\"\n"
+                               "echo \"$s\" >" + d + "/exit.tmp && mv " + d + "/exit.tmp " + d + "/exit\n"
+                               "exec sleep 600\n";
+    const auto [status, out] = tmux({"set-option", "-g", "default-shell", "/bin/sh", ";",
+                                     "set-option", "-g", "default-terminal", "tmux-256color", ";",
+                                     "set-option", "-g", "status", "off", ";",
+                                     "set-option", "-g", "remain-on-exit", "on", ";",
+                                     "new-session", "-d", "-s", session, "-x", std::to_string(width_), "-y",
+                                     std::to_string(height_), "-c", cwd.empty() ? work_ : cwd, script});
+    started_ = true;
+    if (status != 0) {
+        ADD_FAILURE() << "tmux would not start the session: " << out;
+        return false;
+    }
+    socket_path_ = format("#{socket_path}");
+    start_watchdog();
+    return true;
+}
+
+// A test process that is killed (a timeout) runs no destructors, and its
+// server would live on with the program waiting for a key. The watchdog, in
+// a session of its own so that it outlives this process's group, ends the
+// server once this process is gone.
+void Tmux::start_watchdog() {
+    const std::string script = "while kill -0 " + std::to_string(getpid()) + " 2>/dev/null; do sleep 1; done\n"
+                               "tmux -L " + quote(socket_) + " -f /dev/null kill-server 2>/dev/null\n"
+                               "rm -rf " + quote(dir_) + " " + quote(socket_path_) + "\n";
+    std::vector<std::string> args = {"/bin/sh", "-c", script};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    // Not even ctest's output pipe: ctest waits for everyone holding it.
+    for (int fd = 0; fd <= 2; ++fd) posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", O_RDWR, 0);
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
+    if (posix_spawn(&watchdog_, "/bin/sh", &actions, &attr, argv.data(), environ) != 0) watchdog_ = -1;
+    posix_spawnattr_destroy(&attr);
+    posix_spawn_file_actions_destroy(&actions);
+}
+
+void Tmux::keys(std::initializer_list<std::string_view> names) const {
+    std::vector<std::string> args = {"send-keys", "-t", session};
+    for (auto n : names) args.emplace_back(n);
+    const auto [status, out] = tmux(args);
+    if (status != 0) ADD_FAILURE() << "send-keys failed: " << out;
+}
+
+void Tmux::type(std::string_view text) const {
+    const auto [status, out] = tmux({"send-keys", "-t", session, "-l", std::string(text)});
+    if (status != 0) ADD_FAILURE() << "send-keys -l failed: " << out;
+}
+
+void Tmux::bytes(std::string_view raw) const {
+    std::vector<std::string> args = {"send-keys", "-t", session, "-H"};
+    for (unsigned char c : raw) {
+        char hex[3];
+        std::snprintf(hex, sizeof hex, "%02x", c);
+        args.emplace_back(hex);
+    }
+    const auto [status, out] = tmux(args);
+    if (status != 0) ADD_FAILURE() << "send-keys -H failed: " << out;
+}
+
+void Tmux::resize(int width, int height) {
+    const auto [status, out] =
+        tmux({"resize-window", "-t", session, "-x", std::to_string(width), "-y", std::to_string(height)});
+    if (status != 0) ADD_FAILURE() << "resize-window failed: " << out;
+    width_ = width, height_ = height;
+}
+
+void Tmux::pipe_output(const std::string& file) const {
+    std::vector<std::string> args = {"pipe-pane", "-O", "-t", session};
+    if (!file.empty()) args.push_back("exec cat >>" + quote(file));
+    const auto [status, out] = tmux(args);
+    if (status != 0) ADD_FAILURE() << "pipe-pane failed: " << out;
+}
+
+Screen Tmux::capture() const {
+    // The size and the picture in one go, so they belong together.
+    const auto [status, out] = tmux({"display-message", "-p", "-t", session, "#{pane_width} #{pane_height}", ";",
+                                     "capture-pane", "-p", "-e", "-N", "-t", session});
+    int width = width_, height = height_;
+    const auto eol = out.find('\n');
+    if (status != 0 || eol == std::string::npos || std::sscanf(out.c_str(), "%d %d", &width, &height) != 2) {
+        Screen s = parse_capture("", width_, height_);
+        s.raw = out;
+        return s;
+    }
+    return parse_capture(std::string_view(out).substr(eol + 1), width, height);
+}
+
+Screen Tmux::wait_for(const std::function<bool(const Screen&)>& ready, std::string_view what,
+                      std::chrono::milliseconds limit) const {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        Screen s = capture();
+        if (ready(s)) return s;
+        if (std::chrono::steady_clock::now() >= deadline) {
+            s.matched = false;
+            ADD_FAILURE() << "waited " << limit.count() << " ms for " << what << "; the last screen was\n"
+                          << s.dump();
+            return s;
+        }
+        std::this_thread::sleep_for(poll_interval);
+    }
+}
+
+Screen Tmux::wait_for_text(std::string_view utf8, std::chrono::milliseconds limit) const {
+    const std::string want(utf8);
+    return wait_for([&](const Screen& s) { return s.contains(want); }, "\"" + want + "\" on the screen", limit);
+}
+
+std::optional<int> Tmux::exit_status() const {
+    std::ifstream in(dir_ + "/exit");
+    int status = 0;
+    if (in >> status) return status;
+    return std::nullopt;
+}
+
+int Tmux::wait_exit(std::chrono::milliseconds limit) const {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        if (auto s = exit_status()) return *s;
+        if (std::chrono::steady_clock::now() >= deadline) {
+            ADD_FAILURE() << "the command did not end within " << limit.count() << " ms; the screen was\n"
+                          << capture().dump();
+            return -1;
+        }
+        std::this_thread::sleep_for(poll_interval);
+    }
+}
+
+pid_t Tmux::command_pid(std::chrono::milliseconds limit) const {
+    const pid_t shell = static_cast<pid_t>(std::atoi(format("#{pane_pid}").c_str()));
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        // The shell's one child that is not one of its own helpers.
+        if (DIR* proc = opendir("/proc")) {
+            pid_t found = -1;
+            while (dirent* e = readdir(proc)) {
+                const pid_t pid = static_cast<pid_t>(std::atoi(e->d_name));
+                if (pid <= 0) continue;
+                const std::string stat = slurp("/proc/" + std::to_string(pid) + "/stat");
+                const auto paren = stat.rfind(')');
+                const auto open = stat.find('(');
+                if (paren == std::string::npos || open == std::string::npos) continue;
+                const std::string comm = stat.substr(open + 1, paren - open - 1);
+                char state = 0;
+                int ppid = 0;
+                if (std::sscanf(stat.c_str() + paren + 1, " %c %d", &state, &ppid) != 2) continue;
+                if (ppid == shell && comm != "stty" && comm != "sleep" && comm != "mv" && state != 'Z') found = pid;
+            }
+            closedir(proc);
+            if (found > 0) return found;
+        }
+        if (exit_status() || std::chrono::steady_clock::now() >= deadline) {
+            ADD_FAILURE() << "no running command found under the pane's shell " << shell;
+            return -1;
+        }
+        std::this_thread::sleep_for(poll_interval);
+    }
+}
+
+std::string Tmux::format(std::string_view fmt) const {
+    auto [status, out] = tmux({"display-message", "-p", "-t", session, std::string(fmt)});
+    while (!out.empty() && out.back() == '\n') out.pop_back();
+    return out;
+}
+
+TerminalState Tmux::terminal_state() const {
+    TerminalState t;
+    t.stty_before = slurp(dir_ + "/stty.before");
+    t.stty_after = slurp(dir_ + "/stty.after");
+    const std::string flags =
+        format("#{alternate_on} #{cursor_flag} #{keypad_cursor_flag} #{keypad_flag} #{mouse_any_flag}");
+    int alt = 1, cursor = 0, app_cursor = 1, app_keypad = 1, mouse = 1;
+    std::sscanf(flags.c_str(), "%d %d %d %d %d", &alt, &cursor, &app_cursor, &app_keypad, &mouse);
+    t.alternate_screen = alt, t.cursor_visible = cursor, t.application_cursor = app_cursor;
+    t.application_keypad = app_keypad, t.mouse = mouse;
+    return t;
+}
