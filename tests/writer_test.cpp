@@ -136,7 +136,9 @@ TEST(WriterEncoder, FirstCellOfASaveIsNeverBare) {
 }
 
 TEST(WriterEncoder, WwivCodesForTableAttributesOnly) {
-    // F 07h, G 1Fh, H 1Eh, then a line of I 1Eh, J 0Bh.
+    // F 07h, G 1Fh, H 1Eh, then a line of I 1Eh, J 0Bh. H follows a WWIV
+    // code, so its sequence states the whole colour: a reader applies SGR to
+    // the colour of its last SGR sequence, not to the WWIV colour.
     BufferLine first = text_line("FG", 0x07);
     first[1].attr = 0x1F;
     first[2] = Cell{'H', 0x1E};
@@ -144,14 +146,16 @@ TEST(WriterEncoder, WwivCodesForTableAttributesOnly) {
     second[1].attr = 0x0B;
     for (const std::uint8_t lead : {wwiv_ctrl_p, wwiv_ctrl_c}) {
         const std::string l(1, static_cast<char>(lead));
-        const std::string expected = l + "0F" + l + "4G" + "\x1b[33mH\r\n" + "\x1b[1;33;44mI" + l + "1J\r\n";
+        const std::string expected = l + "0F" + l + "4G" + "\x1b[0;1;33;44mH\r\n" + "\x1b[1;33;44mI" + l + "1J\r\n";
         EXPECT_EQ(show(encode_lines({first, second}, lead)), show(expected)) << "lead-in " << int(lead);
     }
 }
 
 TEST(WriterEncoder, WwivRunAcrossALineEnd) {
+    // One code for the run; the next line states the whole colour, blink
+    // included, since the colour in force came from a WWIV code.
     const BufferLine line = text_line("abc", 14);
-    const std::string expected = "\x10" "2abc\r\n\x1b[1;33;40mabc\r\n";
+    const std::string expected = "\x10" "2abc\r\n\x1b[0;1;33;40mabc\r\n";
     EXPECT_EQ(show(encode_lines({line, line}, wwiv_ctrl_p)), show(expected));
 }
 
@@ -422,7 +426,7 @@ TEST(SaveAnsi, WwivLeadInQuestionTakesLowerCaseAndExtendedKeys) {
             save_ansi();
         });
         ASSERT_TRUE(r.body_returned) << c.name << ": " << r.err;
-        EXPECT_EQ(show(file_of(r)), show(std::string(1, c.lead_in) + "0F\r\n\x1b[1;37;40m \r\n")) << c.name;
+        EXPECT_EQ(show(file_of(r)), show(std::string(1, c.lead_in) + "0F\r\n\x1b[0;1;37;40m \r\n")) << c.name;
     }
 }
 

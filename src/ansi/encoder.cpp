@@ -37,11 +37,15 @@ int last_kept_column(const Cell* cells) {
 std::size_t encode_color(SgrState& s, Attr a, std::uint8_t lead_in, std::uint8_t* out) {
     const std::uint8_t blink = (a >> 7) & 1, bold = (a >> 3) & 1, fg = a & 7, bg = (a >> 4) & 7;
     std::size_t len = 0;
-    const int digit = lead_in != wwiv_off && a != s.attr ? wwiv_digit(a) : -1;
+    const bool news = a != s.attr;
+    const int digit = lead_in != wwiv_off && news ? wwiv_digit(a) : -1;
     if (digit >= 0) {
         out[len++] = lead_in;
         out[len++] = static_cast<std::uint8_t>('0' + digit);
+        s.after_wwiv = 1;
     } else {
+        if (news && s.after_wwiv) s.blink = s.bold = s.fg = s.bg = sgr_unset;
+        if (news) s.after_wwiv = 0;
         Params p{out};
         if (blink != s.blink) {
             if (blink) {
@@ -83,9 +87,11 @@ std::size_t encode_line(SgrState& state, const Cell* cells, int last_kept, std::
     }
     // A WWIV file sends every component again on the next line, but keeps the
     // attribute, so a colour run that goes on across the line end gets SGR,
-    // not a second WWIV code.
+    // not a second WWIV code. Blink counts as off only where the reader is
+    // known to have it off; a board may reset it at the line end, a reader
+    // does not, so otherwise it is sent again too.
     if (lead_in != wwiv_off) {
-        state.blink = 0;
+        state.blink = state.blink == 0 && !state.after_wwiv ? 0 : sgr_unset;
         state.bold = state.fg = state.bg = sgr_unset;
     }
     // A line that fills column 80 ends on the terminal's own wrap.

@@ -16,14 +16,18 @@ constexpr std::uint16_t sgr_no_attr = 256;
 
 // What the file has last told the terminal.
 struct SgrState {
-    std::uint8_t blink;  // 0 or 1
+    std::uint8_t blink;  // 0, 1 or sgr_unset
     std::uint8_t bold;   // 0, 1 or sgr_unset
     std::uint8_t fg;     // PC colour 0..7 or sgr_unset
     std::uint8_t bg;     // PC colour 0..7 or sgr_unset
     std::uint16_t attr;  // an Attr, or above 255 for none
+    // 1 while the colour in force came from a WWIV code. A reader applies
+    // SGR parameters to the colour of its last SGR sequence, not to a WWIV
+    // colour, so the next sequence must then state the whole colour.
+    std::uint8_t after_wwiv;
 };
 
-constexpr SgrState fresh_sgr_state() { return SgrState{0, sgr_unset, sgr_unset, sgr_unset, sgr_no_attr}; }
+constexpr SgrState fresh_sgr_state() { return SgrState{0, sgr_unset, sgr_unset, sgr_unset, sgr_no_attr, 0}; }
 
 // Lead-in bytes of WWIV colour codes; 0 writes SGR only.
 constexpr std::uint8_t wwiv_off = 0;

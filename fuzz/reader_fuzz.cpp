@@ -1,0 +1,129 @@
+// Arbitrary bytes through the whole load loop into the console layer, two
+// loads per input, so that whatever one file leaves in the interpreter (an
+// unfinished or over-long sequence, a pending lead-in, the load attribute,
+// the saved position) meets the next file. The input's first byte chooses
+// where it splits into the two files.
+//
+// Besides the sanitizers, the harness checks the rules a load has to keep and
+// aborts on a broken one, which libFuzzer reports like a crash: the cursor
+// stays in the load window and is back on the drawing's rows before each
+// byte, the view stays within the buffer, nothing is written on the title
+// and menu rows, only blanking reaches the prompt line, and the buffer lines
+// below the view stay blank.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "ansi/escape.h"
+#include "ansi/reader.h"
+#include "editor/drawing.h"
+#include "screen/console.h"
+#include "screen/frontend.h"
+
+namespace {
+
+constexpr int load_top = 3, load_bottom = 25;
+constexpr int name_field_len = 70;
+
+// The checks are the harness's, not the program's: left out of the coverage
+// feedback, their loops neither slow the fuzzer down nor count as paths.
+#define HARNESS_ONLY __attribute__((no_sanitize("coverage")))
+
+[[noreturn]] void broken(const char* rule) {
+    std::fprintf(stderr, "broken rule: %s (cur_x %d, cur_y %d, top_line %d, esc_len %d)\n", rule, cur_x, cur_y,
+                 top_line, esc_len);
+    std::abort();
+}
+
+// Rows 1 and 2 get something a stray write would disturb, blanks included.
+BufferLine title_row, menu_row, prompt_row;
+
+HARNESS_ONLY Cell screen_cell(int col, int row) { return video_memory()[(row - 1) * screen_cols + (col - 1)]; }
+
+HARNESS_ONLY bool row_is(int row, const BufferLine& want) {
+    return std::memcmp(&video_memory()[(row - 1) * screen_cols], want.data(), sizeof want) == 0;
+}
+
+// The program at start-up: power-on console, blank buffer, interpreter state
+// as the statics start.
+void start_up() {
+    console_reset();
+    title_row.fill(Cell{'T', 0x70});
+    menu_row.fill(Cell{'M', 0x1F});
+    puttext(1, 1, screen_cols, 1, title_row.data());
+    puttext(1, 2, screen_cols, 2, menu_row.data());
+    esc_buf.fill(0);
+    esc_len = 0;
+    wwiv_pending = 0;
+    load_attr = 0;
+    saved_x = saved_y = 0;
+    clear_drawing();
+}
+
+// What load_ansi leaves before the first byte: the drawing cleared, the name
+// field on the prompt line in yellow on black, the load window set.
+void start_load() {
+    clear_drawing();
+    window(1, 1, screen_cols, screen_rows);
+    gotoxy(1, screen_rows);
+    clreol();
+    textattr(14);
+    cputs("SCREEN.ANS");
+    for (int i = 10; i < name_field_len; ++i) putch('_');
+    gettext(1, screen_rows, screen_cols, screen_rows, prompt_row.data());
+    window(1, load_top, screen_cols, load_bottom);
+}
+
+HARNESS_ONLY void check_between_bytes() {
+    WindowInfo info;
+    gettextinfo(&info);
+    if (info.left != 1 || info.top != load_top || info.right != screen_cols || info.bottom != load_bottom)
+        broken("the load window stays set");
+    if (top_line < 0 || top_line > max_top_line) broken("top_line within the buffer");
+    if (cur_y < 1 || cur_y > view_rows) broken("cur_y on the drawing's rows");
+    if (cur_x < 1 || cur_x > screen_cols) broken("cur_x on the screen");
+    if (wherey() != cur_y || wherex() != cur_x) broken("the cursor is where cur_x and cur_y say");
+    if (esc_len >= esc_buf.size() || (esc_len > 0 && esc_buf[esc_len] != 0))
+        broken("a sequence being collected ends in a 0 inside esc_buf");
+    if (!row_is(1, title_row) || !row_is(2, menu_row)) broken("rows 1 and 2 untouched");
+    for (int c = 1; c <= screen_cols; ++c) {
+        const Cell cell = screen_cell(c, screen_rows);
+        if (!(cell == prompt_row[c - 1]) && cell.ch != ' ') broken("only blanking reaches the prompt line");
+    }
+}
+
+HARNESS_ONLY void check_after_load() {
+    check_between_bytes();
+    const Cell blank{' ', 0x0F};
+    for (int line = top_line + view_rows; line < buffer_lines; ++line)
+        for (const Cell& c : text_buf[line])
+            if (!(c == blank)) broken("buffer lines below the view stay blank");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    start_up();
+    const std::size_t body = size > 0 ? size - 1 : 0;
+    const std::size_t split = size > 0 ? body * data[0] / 256 : 0;
+    const std::uint8_t* first = data + (size > 0 ? 1 : 0);
+    const std::uint8_t* second = first + split;
+
+    // The first file byte by byte, so the rules are checked before each
+    // byte; a call's closing follow_cursor changes nothing for the next.
+    start_load();
+    for (std::size_t i = 0; i < split; ++i) {
+        load_bytes(first + i, 1);
+        check_between_bytes();
+    }
+    if (split == 0) load_bytes(first, 0);
+    check_after_load();
+
+    // The second file as one block, the loop exactly as load_ansi runs it.
+    start_load();
+    load_bytes(second, body - split);
+    check_after_load();
+    return 0;
+}

@@ -1,0 +1,35 @@
+# Builds the fuzz target with clang in a tree of its own and runs it for a
+# bounded time; any finding fails. Run by the ctest test reader_fuzz:
+#   cmake -DSOURCE_DIR=<fuzz dir> -DBUILD_DIR=<tree> -DSAMPLES=<sample art>
+#         -DSECONDS=<n> -P run_fuzz.cmake
+foreach(var SOURCE_DIR BUILD_DIR SAMPLES SECONDS)
+  if(NOT DEFINED ${var})
+    message(FATAL_ERROR "run_fuzz.cmake needs -D${var}=...")
+  endif()
+endforeach()
+
+find_program(CLANGXX NAMES clang++ REQUIRED)
+
+execute_process(COMMAND ${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${BUILD_DIR} -DCMAKE_CXX_COMPILER=${CLANGXX}
+                RESULT_VARIABLE rc)
+if(rc)
+  message(FATAL_ERROR "configuring the fuzz build failed (${rc})")
+endif()
+cmake_host_system_information(RESULT cores QUERY NUMBER_OF_LOGICAL_CORES)
+execute_process(COMMAND ${CMAKE_COMMAND} --build ${BUILD_DIR} -j ${cores} RESULT_VARIABLE rc)
+if(rc)
+  message(FATAL_ERROR "building the fuzz target failed (${rc})")
+endif()
+
+# New inputs go to the tree's own corpus; the sample art, read-only, is where it starts.
+set(corpus ${BUILD_DIR}/corpus)
+file(MAKE_DIRECTORY ${corpus} ${BUILD_DIR}/findings)
+if(NOT IS_DIRECTORY ${SAMPLES})
+  message(FATAL_ERROR "no sample directory ${SAMPLES}")
+endif()
+execute_process(COMMAND ${BUILD_DIR}/reader_fuzz -max_total_time=${SECONDS} -max_len=4096 -timeout=10
+                        -print_final_stats=1 -artifact_prefix=${BUILD_DIR}/findings/ ${corpus} ${SAMPLES}
+                RESULT_VARIABLE rc)
+if(rc)
+  message(FATAL_ERROR "the fuzzer found a problem (exit ${rc}); the input is in ${BUILD_DIR}/findings")
+endif()

@@ -1,0 +1,149 @@
+#include "ansi/escape.h"
+
+#include <array>
+
+#include "ansi/reader.h"
+#include "ansi/writer.h"
+#include "editor/drawing.h"
+#include "screen/console.h"
+
+Attr load_attr = 0;
+std::uint8_t saved_x = 0, saved_y = 0;
+
+namespace {
+
+constexpr int max_params = 10;
+constexpr int max_param_text = 9;
+
+// While the view has scrolled by fewer than 20 lines, rows named in the file
+// count from the drawing's first line, so art that positions its rows
+// absolutely still lands on the lines it was drawn for.
+int row_offset() { return top_line < 20 ? top_line : 0; }
+
+bool is_space(std::uint8_t c) { return c == ' ' || (c >= 9 && c <= 13); }
+bool is_digit(std::uint8_t c) { return c >= '0' && c <= '9'; }
+
+// A parameter text, converted as it is read one character at a time: leading
+// blanks, a sign, then digits up to the first other character. Nine
+// characters cannot overflow the 32 bits the value is gathered in.
+enum class Phase : std::uint8_t { leading, digits, done };
+struct ParamText {
+    int len = 0;
+    Phase phase = Phase::leading;
+    bool negative = false;
+    std::uint32_t value = 0;
+};
+
+void add_char(ParamText& t, std::uint8_t c) {
+    if (t.len == max_param_text) return;
+    ++t.len;
+    if (t.phase == Phase::leading) {
+        if (is_space(c)) return;
+        t.phase = Phase::digits;
+        if (c == '+' || c == '-') {
+            t.negative = c == '-';
+            return;
+        }
+    }
+    if (t.phase == Phase::digits) {
+        if (is_digit(c))
+            t.value = t.value * 10 + (c - '0');
+        else
+            t.phase = Phase::done;
+    }
+}
+
+// The parameter's value, cut to its low 16 bits as the PC's integers are;
+// the text starts afresh.
+std::int16_t take_value(ParamText& t) {
+    const std::uint32_t v = t.negative ? 0u - t.value : t.value;
+    t = ParamText{};
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>(v));
+}
+
+std::uint8_t pc_colour(int ansi_digit) { return static_cast<std::uint8_t>(ansi_digit_map[ansi_digit] - '0'); }
+
+void select_rendition(const std::array<std::int16_t, max_params>& params, int count) {
+    // No parameters at all mean a reset, as a single 0 would.
+    if (count == 0) count = 1;
+    for (int i = 0; i < count; ++i) {
+        const int p = params[i];
+        if (p == 0) {
+            load_attr = 7;
+        } else if (p == 1) {
+            load_attr |= 0x08;
+        } else if (p == 5) {
+            load_attr |= 0x80;
+        } else if (p == 7) {
+            load_attr = static_cast<Attr>((load_attr & 0x88) | ((load_attr & 0x07) << 4) | ((load_attr >> 4) & 0x07));
+        } else if (p == 8) {
+            load_attr = 0;
+        } else if (p >= 30 && p <= 37) {
+            set_load_fg(pc_colour(p - 30));
+        } else if (p >= 40 && p <= 47) {
+            set_load_bg(pc_colour(p - 40));
+        }
+    }
+}
+
+void carry_out(std::uint8_t command, const std::array<std::int16_t, max_params>& params, int count) {
+    const int offset = row_offset();
+    int n = params[0];
+    const int m = params[1];
+    if (command >= 'A' && command <= 'D' && n == 0) n = 1;
+    // gotoxy ignores a target outside the load window, so no move needs a
+    // range check of its own: the cursor simply stays.
+    switch (command) {
+    case 'A': gotoxy(wherex(), wherey() - n - offset); break;
+    case 'B': gotoxy(wherex(), wherey() + n - offset); break;
+    case 'C': gotoxy(wherex() + n, wherey()); break;
+    case 'D': gotoxy(wherex() - n, wherey()); break;
+    case 'H':
+    case 'f': gotoxy(m, n - offset); break;
+    case 'J':
+        if (n == 2) clrscr();
+        break;
+    case 'K':
+    case 'k': clreol(); break;
+    case 'm': select_rendition(params, count); break;
+    case 's':
+        saved_x = static_cast<std::uint8_t>(wherex());
+        saved_y = static_cast<std::uint8_t>(wherey());
+        break;
+    case 'u': gotoxy(saved_x, saved_y - offset); break;
+    default: break;
+    }
+}
+
+}  // namespace
+
+void run_escape() {
+    // esc_buf always ends in a 0 within its 80 bytes; a length beyond that
+    // cannot come from the reader, but must not lead the parse past the end.
+    const int len = esc_len < esc_buf.size() ? esc_len : static_cast<int>(esc_buf.size()) - 1;
+    if (len >= 3 && esc_buf[1] == '[') {
+        std::array<std::int16_t, max_params> params{};
+        int count = 0;
+        ParamText text;
+        // Parameters past the tenth and characters past a text's ninth are
+        // dropped, so an over-long parameter list can't reach past its storage.
+        const auto store = [&] {
+            const std::int16_t value = take_value(text);
+            if (count < max_params) params[count++] = value;
+        };
+        for (int i = 2; i < len - 1; ++i) {
+            if (esc_buf[i] == ';')
+                store();
+            else
+                add_char(text, esc_buf[i]);
+        }
+        if (text.len > 0) store();
+        carry_out(esc_buf[len - 1], params, count);
+    }
+    esc_len = 0;
+    textattr(load_attr);
+}
+
+void set_load_fg(std::uint8_t n) { load_attr = static_cast<Attr>((load_attr & 0xF8) | (n & 0x07)); }
+
+void set_load_bg(std::uint8_t n) { load_attr = static_cast<Attr>((load_attr & 0x8F) | ((n & 0x07) << 4)); }

@@ -1,0 +1,204 @@
+// The escape interpreter: sequences fed byte by byte into a console set up as
+// a load leaves it (load window rows 3-25, the name prompt's yellow on black),
+// each case pinning where the cursor goes, what the attribute becomes and
+// which cells are blanked. Every case starts in a fresh child, so load_attr,
+// saved_x and saved_y hold their start-up values (0).
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <ostream>
+#include <string>
+
+#include "ansi/escape.h"
+#include "ansi/reader.h"
+#include "editor/drawing.h"
+#include "scenario.h"
+#include "screen/console.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+constexpr int load_top = 3;  // screen row of load window row 1
+constexpr Attr filler_attr = 0x07;
+
+struct EscapeCase {
+    const char* name;
+    std::string bytes;
+    int top = 0;               // top_line while the bytes are fed
+    int x = 7, y = 4;          // cursor before, load window coordinates
+    int want_x = -1, want_y = -1;  // cursor after; -1: where it was
+    int want_attr = -1;        // text attribute after; -1: not checked
+    std::function<void(const ScenarioResult&)> check = {};
+};
+
+// Every cell of the load window holds '.', so blanking shows.
+void fill_load_window() {
+    BufferLine dots;
+    dots.fill(Cell{'.', filler_attr});
+    for (int row = load_top; row <= screen_rows; ++row) puttext(1, row, screen_cols, row, dots.data());
+}
+
+ScenarioResult feed(const std::string& bytes, int top, int x, int y) {
+    return run_scenario({}, [&] {
+        fill_load_window();
+        window(1, load_top, screen_cols, screen_rows);
+        textattr(14);
+        top_line = static_cast<std::int16_t>(top);
+        gotoxy(x, y);
+        for (unsigned char b : bytes) feed_char(b);
+    });
+}
+
+// Count of cells on a screen row, from col to 80, that are blanks in attr.
+int blanks_from(const ScreenImage& s, int row, int col, Attr attr) {
+    int n = 0;
+    for (int c = col; c <= screen_cols; ++c) n += cell(s, c, row) == Cell{' ', attr};
+    return n;
+}
+
+const std::string esc = "\x1b";
+
+const EscapeCase cases[] = {
+    // Cursor positioning, with the row offset while top_line is below 20.
+    {"H_without_parameters_stays", esc + "[H", 0, 7, 4, 7, 4},
+    {"H_with_row_only_stays", esc + "[5H", 0, 7, 4, 7, 4},
+    {"H_with_column_0_stays", esc + "[3;0H", 0, 7, 4, 7, 4},
+    {"H_1_1_is_load_window_top_left", esc + "[1;1H", 0, 7, 4, 1, 1},
+    {"f_moves_like_H", esc + "[12;40f", 0, 7, 4, 40, 12},
+    {"f_without_parameters_stays", esc + "[f", 0, 7, 4, 7, 4},
+    {"H_reaches_prompt_row_23", esc + "[23;80H", 0, 7, 4, 80, 23},
+    {"H_below_load_window_stays", esc + "[24;1H", 0, 7, 4, 7, 4},
+    {"H_beyond_column_80_stays", esc + "[2;81H", 0, 7, 4, 7, 4},
+    {"H_row_counts_from_drawing_top_at_top_line_5", esc + "[10;1H", 5, 7, 4, 1, 5},
+    {"H_row_scrolled_out_of_view_is_ignored", esc + "[3;1H", 5, 7, 4, 7, 4},
+    {"H_last_offset_at_top_line_19", esc + "[21;1H", 19, 7, 4, 1, 2},
+    {"H_rows_count_from_view_from_top_line_20", esc + "[21;1H", 20, 7, 4, 1, 21},
+    {"H_rows_count_from_view_at_top_line_25", esc + "[10;1H", 25, 7, 4, 1, 10},
+    // s stores the window row, and u takes the offset off it once more.
+    {"u_subtracts_offset_like_H", esc + "[10;20H" + esc + "[s" + esc + "[1;1H" + esc + "[u", 3, 7, 4, 20, 4},
+
+    // Relative moves: a missing or zero count is 1; A and B take the offset.
+    {"A_moves_up_one", esc + "[A", 0, 7, 4, 7, 3},
+    {"A_with_0_moves_one", esc + "[0A", 0, 7, 4, 7, 3},
+    {"A_with_offset_3_from_row_10", esc + "[A", 3, 7, 10, 7, 6},
+    {"B_with_offset_3_from_row_5", esc + "[2B", 3, 7, 5, 7, 4},
+    {"B_moves_down", esc + "[3B", 0, 7, 4, 7, 7},
+    {"A_on_row_1_stays", esc + "[A", 0, 7, 1, 7, 1},
+    {"C_moves_right", esc + "[30C", 0, 50, 4, 80, 4},
+    {"C_beyond_column_80_stays", esc + "[100C", 0, 50, 4, 50, 4},
+    {"C_one_beyond_column_80_stays", esc + "[31C", 0, 50, 4, 50, 4},
+    {"D_moves_left", esc + "[4D", 0, 5, 4, 1, 4},
+    {"D_beyond_column_1_stays", esc + "[5D", 0, 5, 4, 5, 4},
+    {"D_without_count_moves_one", esc + "[D", 0, 5, 4, 4, 4},
+    {"C_negative_count_moves_left", esc + "[-2C", 0, 5, 4, 3, 4},
+    {"count_is_cut_to_16_bits", esc + "[65539C", 0, 5, 4, 8, 4},
+    {"count_wraps_negative_past_32767", esc + "[65534C", 0, 5, 4, 3, 4},
+    {"parameter_text_beyond_nine_characters_ignored", esc + "[000000005000000C", 0, 5, 4, 10, 4},
+    {"leading_blanks_and_plus_sign_accepted", esc + "[ \t+3C", 0, 5, 4, 8, 4},
+    {"non_number_parameter_is_0", esc + "[?3C", 0, 5, 4, 6, 4},
+    {"second_esc_inside_is_collected_and_ends_the_number", esc + "[2" + esc + "[9C", 0, 5, 4, 7, 4},
+
+    // Save and restore.
+    {"s_then_u_returns", esc + "[5;10H" + esc + "[s" + esc + "[1;1H" + esc + "[u", 0, 7, 4, 10, 5},
+    {"u_before_any_s_stays", esc + "[u", 0, 7, 4, 7, 4},
+
+    // Select graphic rendition.
+    {"sgr_worked_example", esc + "[0;1;33;44m", 0, 7, 4, -1, -1, 30},
+    {"sgr_7_swaps_colours", esc + "[0;1;33;44m" + esc + "[7m", 0, 7, 4, -1, -1, 105},
+    {"sgr_light_blue_on_light_grey", esc + "[0m" + esc + "[1;34;47m", 0, 7, 4, -1, -1, 121},
+    {"sgr_7_keeps_bright_and_blink", esc + "[0;1;5;31;42m" + esc + "[7m", 0, 7, 4, -1, -1, 0xCA},
+    {"sgr_22_and_25_do_nothing", esc + "[1;5;31m" + esc + "[22m" + esc + "[25m", 0, 7, 4, -1, -1, 0x8C},
+    {"sgr_4_does_nothing", esc + "[0;4m", 0, 7, 4, -1, -1, 7},
+    {"sgr_8_is_black_on_black", esc + "[1;31m" + esc + "[8m", 0, 7, 4, -1, -1, 0},
+    {"sgr_without_parameters_resets", esc + "[1;31m" + esc + "[m", 0, 7, 4, -1, -1, 7},
+    {"sgr_empty_first_parameter_is_0", esc + "[1;31m" + esc + "[;32m", 0, 7, 4, -1, -1, 2},
+    {"sgr_trailing_semicolon_adds_nothing", esc + "[1;31;m", 0, 7, 4, -1, -1, 12},
+    {"sgr_foreground_keeps_bright_and_background", esc + "[1;44;31m" + esc + "[32m", 0, 7, 4, -1, -1, 0x1A},
+    {"sgr_background_keeps_foreground_and_blink", esc + "[5;41m" + esc + "[42m", 0, 7, 4, -1, -1, 0xA0},
+    {"sgr_question_7_is_a_reset", esc + "[?7m", 0, 7, 4, -1, -1, 7},
+    {"sgr_low_16_bits_of_65567_is_31", esc + "[65567m", 0, 7, 4, -1, -1, 4},
+    {"sgr_low_16_bits_of_minus_65505_is_31", esc + "[-65505m", 0, 7, 4, -1, -1, 4},
+    {"sgr_other_codes_do_nothing", esc + "[1;31m" + esc + "[2;3;6;9;29;38;39;48;49;90m", 0, 7, 4, -1, -1, 12},
+    {"sgr_11th_and_12th_parameters_ignored", esc + "[1;1;1;1;1;1;1;1;1;1;5;31m", 0, 7, 4, -1, -1, 0x08},
+    {"sgr_15_digit_parameter_reads_nine", esc + "[000000031000000m", 0, 7, 4, -1, -1, 4},
+
+    // Sequences that carry out nothing still end in load_attr.
+    {"private_mode_changes_only_the_attribute", esc + "[?7h", 0, 7, 4, 7, 4, 0},
+    {"unknown_command_changes_only_the_attribute", esc + "[1;31m" + esc + "[5X", 0, 7, 4, 7, 4, 12},
+    {"del_ends_a_sequence", esc + "[1;31m" + esc + "[2\x7f", 0, 7, 4, 7, 4, 12},
+    {"esc_then_other_byte_is_not_carried_out", esc + "[1;31m" + esc + "H", 0, 7, 4, 7, 4, 12},
+    {"bytes_above_127_do_not_end_a_sequence", esc + "[\xc4" "31m", 0, 7, 4, 7, 4, 7},
+    {"byte_0_inside_is_skipped", esc + "[1\x00;31m"s, 0, 7, 4, -1, -1, 12},
+    {"lead_in_inside_is_not_collected", esc + "[1;\x10" "431m", 0, 7, 4, -1, -1, 12},
+    {"wwiv_colour_gives_way_to_next_sequence", esc + "[0;32m\x10" "4" + esc + "[C", 0, 7, 4, 8, 4, 2},
+
+    // Over-long sequences: a full esc_buf swallows the rest up to the final
+    // byte and the sequence is dropped.
+    {"77_bytes_after_bracket_fit", esc + "[31" + std::string(74, ' ') + "m", 0, 7, 4, -1, -1, 4},
+    {"78_bytes_after_bracket_are_dropped", esc + "[31" + std::string(75, ' ') + "m", 0, 7, 4, 7, 4, 0},
+    {"sequence_of_200_parameter_bytes_is_dropped", esc + "[1;31" + std::string(196, ';') + "m", 0, 7, 4, 7, 4, 0},
+    {"after_a_dropped_sequence_the_next_is_read",
+     esc + "[1;31" + std::string(100, ';') + "m" + esc + "[1;32m", 0, 7, 4, -1, -1, 10},
+    {"lead_in_inside_overlong_sequence_still_counts", esc + "[" + std::string(90, '1') + "\x10" "4", 0, 7, 4, 7, 4, 31},
+
+    // Erasing.
+    {"J_2_blanks_load_window_and_homes", esc + "[2J", 0, 7, 4, 1, 1, 0,
+     [](const ScenarioResult& r) {
+         for (int row = load_top; row <= screen_rows; ++row)
+             EXPECT_EQ(blanks_from(r.screen, row, 1, 14), 80) << "row " << row;
+         EXPECT_EQ(cell(r.screen, 1, 2), (Cell{' ', 7})) << "the menu bar stays";
+     }},
+    {"J_without_2_blanks_nothing", esc + "[J" + esc + "[1J" + esc + "[0J" + esc + "[3J", 0, 7, 4, 7, 4, 0,
+     [](const ScenarioResult& r) {
+         for (int row = load_top; row <= screen_rows; ++row)
+             EXPECT_EQ(cell(r.screen, 7, row), (Cell{'.', filler_attr})) << "row " << row;
+     }},
+    {"K_blanks_to_end_of_row_in_attribute_before", esc + "[5K", 0, 40, 5, 40, 5, 0,
+     [](const ScenarioResult& r) {
+         EXPECT_EQ(blanks_from(r.screen, 7, 40, 14), 41);
+         EXPECT_EQ(cell(r.screen, 39, 7), (Cell{'.', filler_attr}));
+         EXPECT_EQ(cell(r.screen, 40, 6), (Cell{'.', filler_attr}));
+     }},
+    {"k_blanks_like_K", esc + "[0;44m" + esc + "[k", 0, 80, 5, 80, 5, 0x17,
+     [](const ScenarioResult& r) {
+         EXPECT_EQ(cell(r.screen, 80, 7), (Cell{' ', 0x17}));
+         EXPECT_EQ(cell(r.screen, 79, 7), (Cell{'.', filler_attr}));
+     }},
+};
+
+void PrintTo(const EscapeCase& c, std::ostream* os) { *os << c.name; }
+
+class EscapeSequences : public testing::TestWithParam<EscapeCase> {};
+
+TEST_P(EscapeSequences, LeaveCursorAttributeAndCells) {
+    const EscapeCase& c = GetParam();
+    const ScenarioResult r = feed(c.bytes, c.top, c.x, c.y);
+    ASSERT_TRUE(r.body_returned) << r.err;
+    const int want_x = c.want_x < 0 ? c.x : c.want_x, want_y = c.want_y < 0 ? c.y : c.want_y;
+    EXPECT_EQ(r.cursor_col, want_x) << "cursor column";
+    EXPECT_EQ(r.cursor_row - load_top + 1, want_y) << "cursor row in the load window";
+    if (c.want_attr >= 0) {
+        EXPECT_EQ(r.attr, c.want_attr) << "text attribute";
+    }
+    EXPECT_EQ(r.info.top, load_top) << "the load window stays";
+    if (c.check) c.check(r);
+}
+
+INSTANTIATE_TEST_SUITE_P(Escape, EscapeSequences, testing::ValuesIn(cases),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+// Each ANSI colour digit lands on its PC colour, as foreground and background.
+TEST(Escape, ColourDigitsMapToPcColours) {
+    std::string bytes;
+    for (char d = '0'; d <= '7'; ++d) bytes += esc + "[0;3" + d + "m" + "F" + esc + "[0;4" + d + "m" + "B";
+    const ScenarioResult r = feed(bytes, 0, 1, 1);
+    ASSERT_TRUE(r.body_returned) << r.err;
+    const int pc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+    for (int d = 0; d < 8; ++d) {
+        EXPECT_EQ(cell(r.screen, 1 + 2 * d, load_top), (Cell{'F', static_cast<Attr>(pc[d])})) << "3" << d;
+        EXPECT_EQ(cell(r.screen, 2 + 2 * d, load_top), (Cell{'B', static_cast<Attr>(7 | pc[d] << 4)})) << "4" << d;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,499 @@
+// The ANSI reader: whole loads through load_ansi with scripted keys, the file
+// in the scenario's working directory, and what the drawing window, the
+// buffer, the cursor and the view hold afterwards.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ansi/reader.h"
+#include "ansi/writer.h"
+#include "editor/drawing.h"
+#include "keys.h"
+#include "scenario.h"
+#include "screen/console.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+constexpr int load_top = 3;  // screen row of the drawing's first row
+const std::string esc = "\x1b";
+constexpr Cell blank{' ', 0x0F};
+
+// Enter at the name prompt takes "SCREEN.ANS".
+ScenarioResult load(const std::string& bytes, std::vector<KeyCode> after = {}) {
+    ScenarioOptions o;
+    o.files["SCREEN.ANS"] = bytes;
+    return run_scenario(keys(std::vector<KeyCode>{key::Enter}, after), [] { load_ansi(); }, o);
+}
+
+// Keys that replace the default name with `name`.
+std::vector<KeyCode> name_keys(const std::string& name) {
+    return keys(std::vector<KeyCode>(10, key::Backspace), typed(name), std::vector<KeyCode>{key::Enter});
+}
+
+// The text of `len` cells of a drawing row (1..22).
+std::string drawn(const ScenarioResult& r, int row, int col = 1, int len = 80) {
+    return row_text(r.screen, row + load_top - 1, col, len);
+}
+Cell drawn_cell(const ScenarioResult& r, int col, int row) { return cell(r.screen, col, row + load_top - 1); }
+
+std::string line_text(const BufferLine& line, int len) {
+    std::string out;
+    for (int c = 0; c < len; ++c) out += static_cast<char>(line[c].ch);
+    return out;
+}
+
+std::string numbered_lines(int count) {
+    std::string out;
+    for (int i = 0; i < count; ++i) {
+        char line[8];
+        std::snprintf(line, sizeof line, "L%03d\r\n", i);
+        out += line;
+    }
+    return out;
+}
+
+void expect_cursor(const ScenarioResult& r, int col, int row) {
+    EXPECT_EQ(r.cursor_col, col) << "cursor column";
+    EXPECT_EQ(r.cursor_row - load_top + 1, row) << "cursor row in the drawing";
+    EXPECT_EQ(r.editor.cur_x, col) << "cur_x follows the screen";
+    EXPECT_EQ(r.editor.cur_y, row) << "cur_y follows the screen";
+}
+
+struct ReaderCase {
+    const char* name;
+    std::string bytes;
+    std::function<void(const ScenarioResult&)> check;
+};
+
+const ReaderCase cases[] = {
+    {"sixteen_byte_example", "Hi" + esc + "[1;31mA\x03" "4B\r\nC",
+     [](const ScenarioResult& r) {
+         EXPECT_EQ(drawn_cell(r, 1, 1), (Cell{'H', 14}));
+         EXPECT_EQ(drawn_cell(r, 2, 1), (Cell{'i', 14}));
+         EXPECT_EQ(drawn_cell(r, 3, 1), (Cell{'A', 12}));
+         EXPECT_EQ(drawn_cell(r, 4, 1), (Cell{'B', 31}));
+         EXPECT_EQ(drawn_cell(r, 5, 1), blank);
+         EXPECT_EQ(drawn_cell(r, 1, 2), (Cell{'C', 31}));
+         expect_cursor(r, 2, 2);
+         EXPECT_EQ(r.attr, 31);
+     }},
+    {"empty_file_leaves_cleared_drawing", "",
+     [](const ScenarioResult& r) {
+         for (int row = 1; row <= view_rows; ++row)
+             for (int c = 1; c <= 80; ++c) ASSERT_EQ(drawn_cell(r, c, row), blank) << c << "," << row;
+         expect_cursor(r, 1, 1);
+         EXPECT_EQ(r.editor.top_line, 0);
+         EXPECT_EQ(r.info.top, load_top) << "the load window stays";
+         EXPECT_EQ(r.info.bottom, 25);
+     }},
+    {"plain_text_is_yellow_on_black", "ab\r\ncd",
+     [](const ScenarioResult& r) {
+         EXPECT_EQ(drawn(r, 1, 1, 3), "ab ");
+         EXPECT_EQ(drawn(r, 2, 1, 3), "cd ");
+         for (int c = 1; c <= 2; ++c) EXPECT_EQ(drawn_cell(r, c, 2).attr, 14);
+     }},
+    {"eighty_byte_line_and_cr_lf_leave_an_empty_row", std::string(80, 'x') + "\r\ny",
+     [](const ScenarioResult& r) {
+         EXPECT_EQ(drawn(r, 1), std::string(80, 'x'));
+         EXPECT_EQ(drawn(r, 2), std::string(80, ' '));
+         EXPECT_EQ(drawn_cell(r, 1, 3), (Cell{'y', 14}));
+     }},
+    {"line_feed_keeps_column", "ab\ncd",
+     [](const ScenarioResult& r) {
+         EXPECT_EQ(drawn(r, 2, 1, 4), "  cd");
+         expect_cursor(r, 5, 2);
+     }},
+    {"backspace_steps_back_without_erasing", "abc\x08\x08X",
+     [](const ScenarioResult& r) { EXPECT_EQ(drawn(r, 1, 1, 4), "aXc "); }},
+    {"bell_draws_nothing", "a\x07" "b",
+     [](const ScenarioResult& r) {
+         EXPECT_EQ(drawn(r, 1, 1, 3), "ab ");
+         EXPECT_EQ(r.bells, 1);
+     }},
+    {"ctrl_z_and_what_follows_are_drawn", "a\x1a" "b\x09\x0c\xff",
+     [](const ScenarioResult& r) { EXPECT_EQ(drawn(r, 1, 1, 6), "a\x1a" "b\x09\x0c\xff"); }},
+    {"byte_0_is_never_drawn", "a\x00" "b"s, [](const ScenarioResult& r) { EXPECT_EQ(drawn(r, 1, 1, 3), "ab "); }},
+    {"first_load_draws_black_on_black_after_clear", esc + "[2Jxy",
+     [](const ScenarioResult& r) {
+         EXPECT_EQ(drawn_cell(r, 1, 1), (Cell{'x', 0}));
+         EXPECT_EQ(drawn_cell(r, 2, 1), (Cell{'y', 0}));
+         // The prompt line is part of the load window and is blanked too,
+         // in the name's yellow on black that was in force.
+         EXPECT_EQ(row_text(r.screen, 25), std::string(80, ' '));
+         EXPECT_EQ(cell(r.screen, 1, 25).attr, 14);
+     }},
+    {"wwiv_digits_give_their_attributes",
+     "\x10" "0a\x10" "1b\x10" "2c\x10" "3d\x03" "4e\x03" "5f\x03" "6g\x03" "7h\x03" "8i",
+     [](const ScenarioResult& r) {
+         const Attr want[] = {7, 11, 14, 5, 31, 2, 140, 9, 7};
+         EXPECT_EQ(drawn(r, 1, 1, 10), "abcdefghi ");
+         for (int i = 0; i < 9; ++i) EXPECT_EQ(drawn_cell(r, 1 + i, 1).attr, want[i]) << "digit " << i;
+     }},
+    {"wwiv_9_draws_nothing_and_keeps_colour", "\x10" "6a\x03" "9b",
+     [](const ScenarioResult& r) {
+         EXPECT_EQ(drawn_cell(r, 1, 1), (Cell{'a', 140}));
+         EXPECT_EQ(drawn_cell(r, 2, 1), (Cell{'b', 140}));
+     }},
+    {"lead_in_swallows_an_esc", "\x10" + esc + "[31mx",
+     [](const ScenarioResult& r) {
+         EXPECT_EQ(drawn(r, 1, 1, 6), "[31mx ");
+         EXPECT_EQ(drawn_cell(r, 5, 1).attr, 14);
+     }},
+    {"byte_0_ends_a_lead_in", "\x10\x00" "4x"s,
+     [](const ScenarioResult& r) {
+         EXPECT_EQ(drawn(r, 1, 1, 3), "4x ");
+         EXPECT_EQ(drawn_cell(r, 1, 1).attr, 14);
+     }},
+    {"esc_then_other_byte_draws_neither", esc + "[0;32m\x10" "4a" + esc + "Qb",
+     [](const ScenarioResult& r) {
+         EXPECT_EQ(drawn_cell(r, 1, 1), (Cell{'a', 31}));
+         EXPECT_EQ(drawn_cell(r, 2, 1), (Cell{'b', 2}));
+     }},
+    {"file_ending_inside_a_sequence_draws_none_of_it", "ab" + esc + "[1;3",
+     [](const ScenarioResult& r) {
+         EXPECT_EQ(drawn(r, 1, 1, 6), "ab    ");
+         EXPECT_EQ(r.attr, 14);
+     }},
+    {"over_long_sequence_is_dropped_and_the_rest_drawn", esc + "[1;31" + std::string(200, ';') + "mX",
+     [](const ScenarioResult& r) {
+         EXPECT_EQ(drawn(r, 1, 1, 2), "X ");
+         EXPECT_EQ(drawn_cell(r, 1, 1).attr, 0) << "the sequence is not carried out";
+     }},
+    {"more_than_22_lines_scroll_the_view", numbered_lines(30),
+     [](const ScenarioResult& r) {
+         // 30 line ends put the cursor on buffer line 30, the view's last row.
+         EXPECT_EQ(r.editor.top_line, 9);
+         expect_cursor(r, 1, 22);
+         for (int i = 0; i < 9; ++i) {
+             char want[8];
+             std::snprintf(want, sizeof want, "L%03d", i);
+             EXPECT_EQ(line_text(r.text_buf[i], 5), want + " "s) << "buffer line " << i;
+             EXPECT_EQ(r.text_buf[i][0].attr, 14);
+         }
+         for (int row = 1; row <= 21; ++row) {
+             char want[8];
+             std::snprintf(want, sizeof want, "L%03d", row + 8);
+             EXPECT_EQ(drawn(r, row, 1, 5), want + " "s) << "row " << row;
+         }
+         EXPECT_EQ(drawn(r, 22), std::string(80, ' '));
+         EXPECT_EQ(drawn_cell(r, 1, 22).attr, 0x0F) << "the row comes from the buffer";
+     }},
+    {"more_than_249_lines_stop_at_the_lowest_view", numbered_lines(260),
+     [](const ScenarioResult& r) {
+         EXPECT_EQ(r.editor.top_line, max_top_line);
+         expect_cursor(r, 1, 22);
+         for (int i : {0, 100, 225}) {
+             char want[8];
+             std::snprintf(want, sizeof want, "L%03d", i);
+             EXPECT_EQ(line_text(r.text_buf[i], 4), want) << "buffer line " << i;
+         }
+         for (int row = 1; row <= 21; ++row) {
+             char want[8];
+             std::snprintf(want, sizeof want, "L%03d", max_top_line + row - 1);
+             EXPECT_EQ(drawn(r, row, 1, 4), want) << "row " << row;
+         }
+         // From line 247 on every line is drawn over the one before on the
+         // view's last row; the load window itself never scrolls, so the
+         // prompt line still shows the name field.
+         EXPECT_EQ(drawn(r, 22, 1, 5), "L259 ");
+         EXPECT_EQ(row_text(r.screen, 25, 1, 12), "SCREEN.ANS__");
+         EXPECT_EQ(line_text(r.text_buf[248], 80), std::string(80, ' '));
+     }},
+    {"wrap_on_the_last_row_scrolls_the_view_not_the_window", numbered_lines(21) + std::string(81, 'w'),
+     [](const ScenarioResult& r) {
+         EXPECT_EQ(r.editor.top_line, 1);
+         EXPECT_EQ(drawn(r, 21), std::string(80, 'w'));
+         EXPECT_EQ(drawn(r, 22, 1, 2), "w ");
+         EXPECT_EQ(row_text(r.screen, 25, 1, 12), "SCREEN.ANS__");
+         EXPECT_EQ(line_text(r.text_buf[0], 4), "L000");
+     }},
+    {"moves_after_scrolling_use_the_row_offset", std::string(26, '\n') + esc + "[10;1HX",
+     [](const ScenarioResult& r) {
+         EXPECT_EQ(r.editor.top_line, 5);
+         // Row 10 of the file is buffer line 9, window row 5.
+         EXPECT_EQ(drawn_cell(r, 1, 5), (Cell{'X', 0}));
+     }},
+    // The file is read in blocks of 64 KB; a sequence across the boundary.
+    {"sequence_across_read_blocks", std::string(65532, 'x') + esc + "[1;31mZ",
+     [](const ScenarioResult& r) {
+         EXPECT_EQ(r.editor.top_line, max_top_line);
+         EXPECT_EQ(drawn_cell(r, 13, 22), (Cell{'Z', 12}));
+         EXPECT_EQ(drawn_cell(r, 12, 22), (Cell{'x', 14}));
+     }},
+    {"cursor_put_on_the_prompt_row_scrolls_the_view_before_the_next_byte", esc + "[23;5HZ",
+     [](const ScenarioResult& r) {
+         EXPECT_EQ(r.editor.top_line, 1);
+         EXPECT_EQ(drawn_cell(r, 5, 22), (Cell{'Z', 0}));
+         EXPECT_EQ(row_text(r.screen, 25, 1, 12), "SCREEN.ANS__");
+     }},
+};
+
+void PrintTo(const ReaderCase& c, std::ostream* os) { *os << c.name; }
+
+class ReaderLoads : public testing::TestWithParam<ReaderCase> {};
+
+TEST_P(ReaderLoads, LeaveDrawingAndCursor) {
+    const ReaderCase& c = GetParam();
+    const ScenarioResult r = load(c.bytes);
+    ASSERT_TRUE(r.body_returned) << r.err;
+    ASSERT_EQ(r.waits.size(), 1u) << "only the name prompt waits for a key";
+    c.check(r);
+}
+
+INSTANTIATE_TEST_SUITE_P(Reader, ReaderLoads, testing::ValuesIn(cases),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+TEST(Reader, ClearsTheDrawingAndAsksForTheName) {
+    ScenarioOptions o;
+    o.files["SCREEN.ANS"] = "new";
+    const ScenarioResult r = run_scenario({key::Enter}, [] {
+        window(1, 3, 80, 24);
+        cputs("old drawing");
+        cur_x = 40, cur_y = 10, top_line = 30;
+        load_ansi();
+    }, o);
+    ASSERT_TRUE(r.body_returned) << r.err;
+    ASSERT_EQ(r.waits.size(), 1u);
+    const ScreenImage& asking = r.waits[0];
+    EXPECT_EQ(row_text(asking, 3, 1, 12), std::string(12, ' ')) << "the drawing is cleared first";
+    EXPECT_EQ(row_text(asking, 25), "SCREEN.ANS" + std::string(60, '_') + std::string(10, ' '));
+    EXPECT_EQ(cell(asking, 1, 25).attr, 14);
+    EXPECT_EQ(cell(asking, 75, 25), (Cell{' ', 15})) << "the rest of the prompt row is white on black";
+    EXPECT_EQ(drawn(r, 1, 1, 12), "new         ");
+    EXPECT_EQ(r.editor.top_line, 0);
+}
+
+TEST(Reader, TypedNameIsUpperCasedAndLoaded) {
+    ScenarioOptions o;
+    o.files["ART.ANS"] = "art";
+    o.files["SCREEN.ANS"] = "screen";
+    const ScenarioResult r = run_scenario(name_keys("art.ans"), [] { load_ansi(); }, o);
+    ASSERT_TRUE(r.body_returned) << r.err;
+    EXPECT_EQ(drawn(r, 1, 1, 7), "art    ");
+}
+
+// The error box is on the screen at the key wait after the name.
+void expect_error_box(const ScenarioResult& r, const std::string& message) {
+    ASSERT_TRUE(r.body_returned) << r.err;
+    ASSERT_EQ(r.waits.size(), 2u) << "the name, then the error box";
+    EXPECT_EQ(row_text(r.waits[1], 15, 20, static_cast<int>(message.size())), message);
+    EXPECT_EQ(row_text(r.screen, 15, 20, static_cast<int>(message.size())), std::string(message.size(), ' '))
+        << "the box is gone after the key";
+}
+
+TEST(Reader, MissingFileIsReportedAndDrawingStaysCleared) {
+    const ScenarioResult r = run_scenario({key::Enter, key::Enter}, [] {
+        window(1, 3, 80, 24);
+        cputs("old drawing");
+        load_ansi();
+    });
+    expect_error_box(r, "File or path NOT FOUND");
+    EXPECT_EQ(drawn(r, 1, 1, 12), std::string(12, ' '));
+}
+
+TEST(Reader, EscAtThePromptIsAMissingFile) {
+    ScenarioOptions o;
+    o.files["SCREEN.ANS"] = "there";
+    const ScenarioResult r = run_scenario({key::Esc, key::Enter}, [] { load_ansi(); }, o);
+    expect_error_box(r, "File or path NOT FOUND");
+    EXPECT_EQ(drawn(r, 1, 1, 5), "     ");
+}
+
+// A directory opens for reading on this system but gives a read error.
+TEST(Reader, NameThatCannotBeReadIsReported) {
+    const ScenarioResult r = run_scenario({key::Enter, key::Enter}, [] {
+        std::filesystem::create_directory("SCREEN.ANS");
+        load_ansi();
+    });
+    expect_error_box(r, "Read error!");
+    EXPECT_EQ(r.info.top, load_top) << "the load window is back after the box";
+}
+
+struct CarryCase {
+    const char* name;
+    std::string first, second;
+    std::function<void(const ScenarioResult&)> check;
+};
+
+// Two loads in one run: what the first file leaves in the interpreter is
+// where the second one starts.
+const CarryCase carry_cases[] = {
+    {"unfinished_sequence_goes_on", "ab" + esc + "[1;3", "1mX",
+     [](const ScenarioResult& r) { EXPECT_EQ(drawn_cell(r, 1, 1), (Cell{'X', 12})); }},
+    {"pending_lead_in_takes_the_first_byte", "a\x10", "4X",
+     [](const ScenarioResult& r) {
+         EXPECT_EQ(drawn_cell(r, 1, 1), (Cell{'X', 31}));
+         EXPECT_EQ(drawn_cell(r, 2, 1), blank);
+     }},
+    {"load_attr_carries_over", esc + "[1;32m", "X" + esc + "[CY",
+     [](const ScenarioResult& r) {
+         EXPECT_EQ(drawn_cell(r, 1, 1), (Cell{'X', 14})) << "the prompt's colour until a sequence";
+         EXPECT_EQ(drawn_cell(r, 3, 1), (Cell{'Y', 10}));
+     }},
+    {"saved_position_carries_over", esc + "[5;10H" + esc + "[s", esc + "[uX",
+     [](const ScenarioResult& r) { EXPECT_EQ(drawn_cell(r, 10, 5).ch, 'X'); }},
+    {"over_long_sequence_still_swallowed", esc + "[" + std::string(100, '1'), "2;31mX",
+     [](const ScenarioResult& r) {
+         EXPECT_EQ(drawn(r, 1, 1, 2), "X ");
+         EXPECT_EQ(drawn_cell(r, 1, 1).attr, 0);
+     }},
+};
+
+void PrintTo(const CarryCase& c, std::ostream* os) { *os << c.name; }
+
+class ReaderCarries : public testing::TestWithParam<CarryCase> {};
+
+TEST_P(ReaderCarries, StateIntoTheNextLoad) {
+    const CarryCase& c = GetParam();
+    ScenarioOptions o;
+    o.files["SCREEN.ANS"] = c.first;
+    o.files["TWO.ANS"] = c.second;
+    const ScenarioResult r = run_scenario(keys(std::vector<KeyCode>{key::Enter}, name_keys("two.ans")), [] {
+        load_ansi();
+        load_ansi();
+    }, o);
+    ASSERT_TRUE(r.body_returned) << r.err;
+    c.check(r);
+}
+
+INSTANTIATE_TEST_SUITE_P(Reader, ReaderCarries, testing::ValuesIn(carry_cases),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+std::vector<std::filesystem::path> sample_files() {
+    std::vector<std::filesystem::path> out;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(GLYPHMERE_SAMPLES_DIR, ec))
+        if (e.is_regular_file()) out.push_back(e.path());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+std::string slurp(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Every sample loads to the end without a message, and a longer file ends
+// with the view following the cursor.
+TEST(Reader, EverySampleLoadsWithoutError) {
+    const auto files = sample_files();
+    ASSERT_FALSE(files.empty()) << "no samples in " << GLYPHMERE_SAMPLES_DIR;
+    for (const auto& path : files) {
+        SCOPED_TRACE(path.filename().string());
+        const std::string bytes = slurp(path);
+        const ScenarioResult r = load(bytes);
+        ASSERT_TRUE(r.body_returned) << r.err;
+        EXPECT_EQ(r.waits.size(), 1u) << "no error box";
+        EXPECT_GE(r.editor.cur_y, 1);
+        EXPECT_LE(r.editor.cur_y, view_rows);
+        EXPECT_LE(r.editor.top_line, max_top_line);
+        EXPECT_EQ(r.info.top, load_top);
+        int drawn_cells = 0;
+        for (int row = 1; row <= view_rows; ++row)
+            for (int c = 1; c <= 80; ++c) drawn_cells += !(drawn_cell(r, c, row) == blank);
+        EXPECT_GT(drawn_cells, 100) << "the art is on the screen";
+    }
+}
+
+// A drawing for the round trip: runs of one attribute, every attribute from
+// 0 to 255, every byte except those the reader acts on, trailing blanks of
+// every kind, lines ending in column 80, blank lines.
+std::vector<BufferLine> round_trip_drawing(int lines) {
+    const std::string interpreted("\x00\x03\x07\x08\x0a\x0d\x10\x1b", 8);
+    std::vector<BufferLine> out(static_cast<std::size_t>(lines));
+    unsigned rng = 12345;
+    const auto next = [&rng] { return rng = rng * 1103515245u + 12345u, (rng >> 16) & 0x7FFF; };
+    int attr_counter = 0;
+    for (int l = 0; l < lines; ++l) {
+        BufferLine& line = out[static_cast<std::size_t>(l)];
+        line.fill(Cell{' ', 0x0F});
+        const int len = l % 7 == 3 ? 80 : l % 7 == 5 ? 0 : static_cast<int>(next() % 81);
+        Attr attr = 0;
+        for (int c = 0; c < len; ++c) {
+            if (c % 9 == 0) attr = static_cast<Attr>(attr_counter++ * 37 % 256);
+            std::uint8_t ch;
+            do ch = static_cast<std::uint8_t>(next() % 256);
+            while (interpreted.find(static_cast<char>(ch)) != std::string::npos);
+            line[c] = Cell{next() % 5 == 0 ? std::uint8_t{' '} : ch, attr};
+        }
+        // Trailing blanks: on black in any foreground (trimmed), or on blue.
+        const int tail = static_cast<int>(next() % 10);
+        for (int c = std::max(len, 80 - tail); c < 80; ++c)
+            line[c] = Cell{' ', static_cast<Attr>(l % 3 == 0 ? 0x1F : (l * 13) % 16 | (l % 2 ? 0x80 : 0))};
+    }
+    return out;
+}
+
+// What loading the saved drawing has to give: the same cells, except that
+// the blanks on black at a line's end (column 1 apart) are not in the file
+// and stay as the cleared drawing has them.
+std::vector<BufferLine> without_trailing_blanks(std::vector<BufferLine> lines) {
+    for (BufferLine& line : lines)
+        for (int c = 79; c >= 1 && line[c].ch == ' ' && (line[c].attr & 0x70) == 0; --c) line[c] = blank;
+    return lines;
+}
+
+struct RoundTripCase {
+    const char* name;
+    std::vector<KeyCode> wwiv_answer;
+};
+
+const RoundTripCase round_trip_cases[] = {
+    {"sgr", {'n'}},
+    {"wwiv_ctrl_p", {'y', 'p'}},
+    {"wwiv_ctrl_c", {'y', 'c'}},
+};
+
+void PrintTo(const RoundTripCase& c, std::ostream* os) { *os << c.name; }
+
+class ReaderRoundTrip : public testing::TestWithParam<RoundTripCase> {};
+
+// Saved with the view scrolled down, so that lines which are out of view
+// when saved and again after loading travel too.
+TEST_P(ReaderRoundTrip, SavedDrawingLoadsBackTheSame) {
+    constexpr int top = 30, lines = top + view_rows + 1;
+    const std::vector<BufferLine> drawing = round_trip_drawing(lines);
+    const std::vector<KeyCode> keys_used =
+        keys(std::vector<KeyCode>{'y', key::Enter}, GetParam().wwiv_answer, std::vector<KeyCode>{key::Enter});
+    const ScenarioResult r = run_scenario(keys_used, [&drawing] {
+        clear_drawing();
+        for (int l = 0; l < lines; ++l) text_buf[l] = drawing[static_cast<std::size_t>(l)];
+        top_line = top;
+        redraw_view();
+        cur_y = view_rows;
+        save_ansi();
+        load_ansi();
+    });
+    ASSERT_TRUE(r.body_returned) << r.err;
+    ASSERT_TRUE(r.files.count("SCREEN.ANS"));
+    // The file's last line ends with CR LF or in column 80; either way the
+    // cursor stands on the line after it.
+    ASSERT_EQ(r.editor.top_line + r.editor.cur_y - 1, lines);
+    const std::vector<BufferLine> want = without_trailing_blanks(drawing);
+    for (int l = 0; l < lines; ++l) {
+        BufferLine got;
+        if (l < r.editor.top_line)
+            got = r.text_buf[l];
+        else
+            std::copy_n(r.screen.begin() + (l - r.editor.top_line + load_top - 1) * 80, 80, got.begin());
+        for (int c = 0; c < 80; ++c)
+            ASSERT_EQ(got[c], want[static_cast<std::size_t>(l)][c])
+                << "line " << l << " column " << c + 1 << ": loaded " << int(got[c].ch) << "/" << int(got[c].attr)
+                << ", drawn " << int(want[l][c].ch) << "/" << int(want[l][c].attr);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Reader, ReaderRoundTrip, testing::ValuesIn(round_trip_cases),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+}  // namespace
