@@ -1,10 +1,18 @@
 #include "term/terminal.h"
 
-// The function forms only: curses' macros (timeout, erase, move...) would
-// rewrite ordinary names.
-#define NCURSES_NOMACROS
-#include <curses.h>
-#include <langinfo.h>
+// The terminal is driven from its terminfo entry (ncurses' terminfo layer:
+// setupterm, tigetstr, tiparm, tputs), and the screen is updated here rather
+// than by curses' doupdate. What doupdate cannot be talked out of is what a
+// key cost on the wire: it ends every refresh by returning the terminal to
+// the normal attribute (about 24 bytes, and the colours set again at the next
+// refresh), and it sends foreground and background, each through tiparm, at
+// every change of colour pair. This front end keeps its own copy of what the
+// terminal shows, sends only the cells that differ, leaves the colours as they
+// are between refreshes, sets only the part of an attribute that changes (in
+// one SGR where the terminal's sequences allow), and picks the cheapest cursor
+// motion the terminal offers, so that a typed character costs the character,
+// a trip to the status line and back: 16 bytes. Not loading the curses layer
+// itself also makes start-up cheaper.
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -12,7 +20,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -23,8 +30,10 @@
 #include "term/cp437.h"
 #include "term/keyboard.h"
 
-// term.h names every terminfo capability as a macro (bell, lines, columns);
-// only setupterm and del_curterm are wanted from it.
+// The function forms only: curses' macros would rewrite ordinary names, and
+// term.h names every terminfo capability as a macro (bell, lines, columns).
+#define NCURSES_NOMACROS
+#include <curses.h>
 #include <term.h>
 #undef bell
 #undef lines
@@ -40,25 +49,18 @@ constexpr int escape_delay_ms = 40;
 constexpr char pc_to_ansi[] = "04261537";
 // Bytes asked of the terminal at a time; the decoder's queue is sized for it.
 constexpr std::size_t read_chunk = 64;
+// The no_color_video bits of the attributes this front end uses.
+constexpr int ncv_reverse = 4, ncv_blink = 8, ncv_bold = 32;
 
 volatile std::sig_atomic_t stop_signal = 0;
 volatile std::sig_atomic_t resized = 0;
+volatile std::sig_atomic_t suspend_asked = 0;
 
 extern "C" void note_stop(int sig) { stop_signal = sig; }
 extern "C" void note_resize(int) { resized = 1; }
+extern "C" void note_suspend(int) { suspend_asked = 1; }
 
 void fail(const std::string& why) { std::fprintf(stderr, "glyphmere: %s\n", why.c_str()); }
-
-bool utf8_codeset() { return std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0; }
-
-// The glyphs are Unicode, so the locale must be UTF-8 whatever the
-// environment says; a user in the C locale still has a UTF-8 terminal.
-bool use_utf8_locale() {
-    if (std::setlocale(LC_ALL, "") && utf8_codeset()) return true;
-    for (const char* name : {"C.UTF-8", "C.utf8", "en_US.UTF-8", "en_US.utf8"})
-        if (std::setlocale(LC_ALL, name) && utf8_codeset()) return true;
-    return false;
-}
 
 void append_utf8(std::string& out, char32_t c) {
     if (c < 0x80) {
@@ -73,7 +75,105 @@ void append_utf8(std::string& out, char32_t c) {
     }
 }
 
+void write_all(const std::string& bytes) {
+    for (std::size_t done = 0; done < bytes.size();) {
+        const ssize_t n = write(1, bytes.data() + done, bytes.size() - done);
+        if (n > 0) {
+            done += static_cast<std::size_t>(n);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else if (n < 0 && errno == EAGAIN) {
+            pollfd p{1, POLLOUT, 0};
+            poll(&p, 1, 100);
+        } else {
+            return;  // the terminal has gone; the key wait finds out
+        }
+    }
+}
+
+// tputs hands its bytes to a plain function; they land in this string.
+std::string* tputs_sink = nullptr;
+int to_sink(int c) {
+    *tputs_sink += static_cast<char>(c);
+    return c;
+}
+
+// A terminfo string as the terminal wants it sent (padding included).
+std::string render(const char* cap) {
+    std::string s;
+    if (!cap) return s;
+    tputs_sink = &s;
+    tputs(cap, 1, to_sink);
+    tputs_sink = nullptr;
+    return s;
+}
+
+const char* string_cap(const char* name) {
+    char* s = tigetstr(name);
+    return s == nullptr || s == reinterpret_cast<char*>(-1) ? nullptr : s;
+}
+
+// Adjacent "ESC [ parameters m" sequences become one: "\e[97m\e[44m" is
+// "\e[97;44m" to every terminal that speaks them. Anything else is kept as
+// it stands.
+std::string merge_sgr(const std::string& s) {
+    std::string out, params;
+    bool open = false;
+    const auto close = [&] {
+        if (open) out += "\033[" + params + "m";
+        open = false;
+        params.clear();
+    };
+    for (std::size_t i = 0; i < s.size();) {
+        std::size_t j = i;
+        if (s[i] == '\033' && i + 1 < s.size() && s[i + 1] == '[') {
+            j = i + 2;
+            while (j < s.size() && ((s[j] >= '0' && s[j] <= '9') || s[j] == ';')) ++j;
+        }
+        if (j > i && j < s.size() && s[j] == 'm') {
+            const std::string p = s.substr(i + 2, j - i - 2);
+            if (open) params += ";";
+            params += p.empty() ? "0" : p;
+            open = true;
+            i = j + 1;
+        } else {
+            close();
+            out += s[i++];
+        }
+    }
+    close();
+    return out;
+}
+
+// A parameterised terminfo string as sent, worked out once per value: the
+// cursor motions are priced many times over in a frame.
+class ParamString {
+public:
+    void set(const char* cap, int values) {
+        cap_ = cap;
+        made_.assign(cap ? static_cast<std::size_t>(values) : 0, std::string());
+    }
+    explicit operator bool() const { return cap_ != nullptr; }
+    const std::string& operator()(int n) const {
+        if (n < 0 || static_cast<std::size_t>(n) >= made_.size()) return scratch_ = render(tiparm(cap_, n));
+        std::string& s = made_[static_cast<std::size_t>(n)];
+        if (s.empty()) s = render(tiparm(cap_, n));
+        return s;
+    }
+
+private:
+    const char* cap_ = nullptr;
+    mutable std::vector<std::string> made_;
+    mutable std::string scratch_;
+};
+
 enum class ColourMode { none, eight, sixteen };
+
+// How an attribute looks on this terminal.
+struct Look {
+    bool bold = false, blink = false, reverse = false;
+    int fg = -1, bg = -1;  // terminal colour numbers; -1 the terminal's default
+};
 
 class TerminalFrontend final : public Frontend {
 public:
@@ -83,41 +183,65 @@ public:
     void shutdown() override;
 
 private:
-    void setup_colours();
-    int pair_number(int fg, int bg) const;
-    void draw_cell(int index, Cell c);
+    bool load_terminal(const char* term);
+    void enter_screen();
+    void leave_screen();
+    bool take_input(bool block);
+    void read_size();
     void present();
     void show_notice();
-    void apply_resize();
-    void show_cursor(bool visible);
+    void suspend();
     [[noreturn]] void stop(int sig);
     void leave_last_words();
 
+    Look look_of(Attr a) const;
+    void set_attr(Attr a);
+    void reset_attr();
+    void move_to(int row, int col);
+    std::string motion(int row, int col) const;
+    void put_cell(int row, int col, Cell c);
+    void scroll_moved_rows();
+    void paint_row(int row);
+    void show_cursor(bool visible);
+
     bool started_ = false, ended_ = false, stopped_by_signal_ = false;
-    termios saved_termios_{};
+    termios saved_termios_{}, raw_termios_{};
     sigset_t wait_mask_{};
     KeyDecoder decoder_;
+
+    const std::string& cup(int row, int col) const;
+    void flush();
+
+    // Terminfo: the strings as sent, the parameterised ones through tiparm.
+    const char *cup_ = nullptr, *csr_ = nullptr;
+    ParamString cuf_, cub_, cuu_, cud_, hpa_, vpa_;
+    mutable std::vector<std::string> cup_made_;
+    mutable std::string cup_scratch_;
+    std::string cuf1_, cub1_, cuu1_, cud1_, cr_, home_, el_, ind_, ri_, clear_, sgr0_, op_, bold_, blink_, rev_;
+    std::string civis_, cnorm_, smcup_, rmcup_, bel_, rmam_, smam_;
+    bool am_ = false, xenl_ = false, bce_ = false;
+    int ncv_ = 0;
     ColourMode colours_ = ColourMode::none;
-    bool grey_on_black_is_pair_0_ = false;
+    std::string fg_[16], bg_[8];
+
+    int rows_ = screen_rows, cols_ = screen_cols;  // the terminal's size
+
+    // What the terminal shows, as far as it is known.
     ScreenImage shown_{};
     bool shown_valid_ = false;
+    std::array<bool, screen_rows> row_unknown_{};
     bool notice_shown_ = false;
+    int attr_ = -1;  // the attribute in force: -1 unknown, -2 the terminal's normal one
+    int row_ = -1, col_ = -1;  // the cursor, -1 when unknown
     int cursor_visible_ = -1;
+    std::string out_;
 };
 
 TerminalFrontend terminal;
 
-bool TerminalFrontend::start() {
-    if (started_) return true;
-    if (!isatty(0)) return fail("standard input is not a terminal"), false;
-    if (!isatty(1)) return fail("standard output is not a terminal"), false;
-    if (!use_utf8_locale())
-        return fail("no UTF-8 locale is available (tried the environment's, C.UTF-8 and en_US.UTF-8)"), false;
-    const char* term = std::getenv("TERM");
-    if (!term || !*term) return fail("TERM is not set, so the type of this terminal is unknown"), false;
-
-    // Look the terminal up before ncurses takes it over, so that an unusable
-    // one leaves the screen and the tty modes untouched.
+bool TerminalFrontend::load_terminal(const char* term) {
+    // Looked up before anything is sent or the tty modes are touched, so an
+    // unusable terminal is left as it was.
     int err = 0;
     if (setupterm(term, 1, &err) != OK) {
         if (err == 0)
@@ -128,151 +252,405 @@ bool TerminalFrontend::start() {
             fail("no terminfo database was found to look up TERM in");
         return false;
     }
-    const char* cup = tigetstr("cup");
-    const bool can_move = cup && cup != reinterpret_cast<char*>(-1);
-    del_curterm(cur_term);
-    if (!can_move) return fail(std::string("terminal type '") + term + "' (TERM) cannot move the cursor"), false;
+    cup_ = string_cap("cup");
+    if (!cup_) {
+        del_curterm(cur_term);
+        return fail(std::string("terminal type '") + term + "' (TERM) cannot move the cursor"), false;
+    }
+    cup_made_.assign(screen_rows * screen_cols, std::string());
+    cuf_.set(string_cap("cuf"), screen_cols), cub_.set(string_cap("cub"), screen_cols);
+    cuu_.set(string_cap("cuu"), screen_rows), cud_.set(string_cap("cud"), screen_rows);
+    hpa_.set(string_cap("hpa"), screen_cols), vpa_.set(string_cap("vpa"), screen_rows);
+    cuf1_ = render(string_cap("cuf1")), cub1_ = render(string_cap("cub1"));
+    cuu1_ = render(string_cap("cuu1")), cud1_ = render(string_cap("cud1"));
+    cr_ = render(string_cap("cr")), home_ = render(string_cap("home"));
+    el_ = render(string_cap("el")), clear_ = render(string_cap("clear"));
+    // Scrolling a region needs the region and a way to scroll it each way.
+    csr_ = string_cap("csr");
+    ind_ = render(string_cap("ind")), ri_ = render(string_cap("ri"));
+    if (ind_.empty() || ri_.empty()) csr_ = nullptr;
+    sgr0_ = render(string_cap("sgr0")), op_ = render(string_cap("op"));
+    bold_ = render(string_cap("bold")), blink_ = render(string_cap("blink")), rev_ = render(string_cap("rev"));
+    civis_ = render(string_cap("civis")), cnorm_ = render(string_cap("cnorm"));
+    smcup_ = render(string_cap("smcup")), rmcup_ = render(string_cap("rmcup"));
+    bel_ = render(string_cap("bel"));
+    rmam_ = render(string_cap("rmam")), smam_ = render(string_cap("smam"));
+    am_ = tigetflag("am") > 0, xenl_ = tigetflag("xenl") > 0, bce_ = tigetflag("bce") > 0;
+    ncv_ = std::max(0, tigetnum("ncv"));
+    // Without a way back to the normal attribute nothing can be switched off.
+    if (sgr0_.empty()) bold_.clear(), blink_.clear(), rev_.clear();
 
-    // Our own handlers first: ncurses installs its own SIGWINCH and SIGTERM
-    // handlers only where it finds the default. They stay blocked except
-    // while a key wait sleeps in ppoll, so a signal is always noticed there.
+    // Colours: setaf/setab take ANSI numbers, the older setf/setb the PC's own.
+    const int colours = tigetnum("colors");
+    const char* setaf = string_cap("setaf");
+    const char* setab = string_cap("setab");
+    const bool ansi = setaf && setab;
+    const char* setf = ansi ? setaf : string_cap("setf");
+    const char* setb = ansi ? setab : string_cap("setb");
+    if (setf && setb && colours >= 8 && !sgr0_.empty()) {
+        colours_ = colours >= 16 ? ColourMode::sixteen : ColourMode::eight;
+        const auto number = [&](int ansi_colour) {
+            const int base = ansi_colour & 7;
+            const int pc = static_cast<int>(std::strchr(pc_to_ansi, '0' + base) - pc_to_ansi);
+            return (ansi ? base : pc) + (ansi_colour & 8);
+        };
+        for (int c = 0; c < (colours_ == ColourMode::sixteen ? 16 : 8); ++c)
+            fg_[c] = render(tiparm(setf, number(c)));
+        for (int c = 0; c < 8; ++c) bg_[c] = render(tiparm(setb, number(c)));
+    }
+    return true;
+}
+
+bool TerminalFrontend::start() {
+    if (started_) return true;
+    if (!isatty(0)) return fail("standard input is not a terminal"), false;
+    if (!isatty(1)) return fail("standard output is not a terminal"), false;
+    // No locale is needed: the glyphs are turned into UTF-8 here and typed
+    // UTF-8 is decoded by the key decoder, whatever the environment says.
+    const char* term = std::getenv("TERM");
+    if (!term || !*term) return fail("TERM is not set, so the type of this terminal is unknown"), false;
+    if (!load_terminal(term)) return false;
+
+    // The handlers only set flags. The signals stay blocked except while a key
+    // wait sleeps in ppoll, so each is noticed there, between two keys.
     struct sigaction sa {};
     sigemptyset(&sa.sa_mask);
     sa.sa_handler = note_stop;
-    sigaction(SIGTERM, &sa, nullptr);
-    sigaction(SIGHUP, &sa, nullptr);
+    for (int s : {SIGTERM, SIGHUP, SIGINT}) sigaction(s, &sa, nullptr);
     sa.sa_handler = note_resize;
     sigaction(SIGWINCH, &sa, nullptr);
+    sa.sa_handler = note_suspend;
+    sigaction(SIGTSTP, &sa, nullptr);
     sigset_t ours, original;
     sigemptyset(&ours);
-    for (int s : {SIGTERM, SIGHUP, SIGWINCH}) sigaddset(&ours, s);
+    for (int s : {SIGTERM, SIGHUP, SIGINT, SIGWINCH, SIGTSTP}) sigaddset(&ours, s);
     sigprocmask(SIG_BLOCK, &ours, &original);
     wait_mask_ = original;
-    for (int s : {SIGTERM, SIGHUP, SIGWINCH}) sigdelset(&wait_mask_, s);
-
-    tcgetattr(0, &saved_termios_);
-    if (!newterm(term, stdout, stdin)) {
-        sigprocmask(SIG_SETMASK, &original, nullptr);
-        return fail(std::string("cannot start terminal type '") + term + "'"), false;
-    }
-    raw();
-    noecho();
-    nonl();
-    keypad(stdscr, FALSE);  // keys are decoded here, from the bytes themselves
-    typeahead(-1);          // else ncurses cuts a refresh short when keys are waiting
-    idlok(stdscr, TRUE);    // a scrolled drawing window costs a scroll, not a repaint
-    scrollok(stdscr, FALSE);
-    leaveok(stdscr, FALSE);
+    for (int s : {SIGTERM, SIGHUP, SIGINT, SIGWINCH, SIGTSTP}) sigdelset(&wait_mask_, s);
 
     // Every byte as typed: Ctrl-C, Ctrl-S, Ctrl-Q, Ctrl-Z are characters a
-    // drawing may hold, CR stays CR, and the eighth bit stays.
-    termios t{};
-    if (tcgetattr(0, &t) == 0) {
-        t.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | ISTRIP | IXON | IXOFF | BRKINT | PARMRK | INPCK);
-        t.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-        t.c_cflag = (t.c_cflag & ~static_cast<tcflag_t>(CSIZE | PARENB)) | CS8;
-        t.c_cc[VMIN] = 1;
-        t.c_cc[VTIME] = 0;
-        tcsetattr(0, TCSANOW, &t);
-        def_prog_mode();
-    }
-    setup_colours();
+    // drawing may hold, CR stays CR, and the eighth bit stays. On output a
+    // line feed is only a line feed, so it can move the cursor down.
+    tcgetattr(0, &saved_termios_);
+    raw_termios_ = saved_termios_;
+    termios& t = raw_termios_;
+    t.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | ISTRIP | IXON | IXOFF | BRKINT | PARMRK | INPCK);
+    t.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    t.c_oflag &= ~static_cast<tcflag_t>(ONLCR | OCRNL | ONLRET);
+    t.c_cflag = (t.c_cflag & ~static_cast<tcflag_t>(CSIZE | PARENB)) | CS8;
+    t.c_cc[VMIN] = 1;
+    t.c_cc[VTIME] = 0;
+    read_size();
+    enter_screen();
     started_ = true;
     std::atexit([] { terminal.shutdown(); });
     return true;
 }
 
-void TerminalFrontend::setup_colours() {
-    if (!has_colors() || start_color() != OK) return;
-    if (COLORS >= 16 && COLOR_PAIRS >= 16 * 8)
-        colours_ = ColourMode::sixteen;
-    else if (COLORS >= 8 && COLOR_PAIRS >= 8 * 8)
-        colours_ = ColourMode::eight;
-    else
-        return;
-    const int foregrounds = colours_ == ColourMode::sixteen ? 16 : 8;
-    // Pair 0 is ncurses' white on black (painted as such, not as the
-    // terminal's default colours, since use_default_colors is not called).
-    // It stands in for grey on black only where the terminal has no pair to
-    // spare: 8 colours and 64 pairs, as xterm and the Linux console.
-    grey_on_black_is_pair_0_ = COLOR_PAIRS <= foregrounds * 8;
-    for (int bg = 0; bg < 8; ++bg)
-        for (int fg = 0; fg < foregrounds; ++fg)
-            if (const int pair = pair_number(fg, bg); pair != 0)
-                init_pair(static_cast<short>(pair), static_cast<short>(fg), static_cast<short>(bg));
+void TerminalFrontend::enter_screen() {
+    tcsetattr(0, TCSADRAIN, &raw_termios_);
+    out_ += smcup_;  // sent with the first screen
+    shown_valid_ = false;
+    notice_shown_ = false;
+    attr_ = -1;
+    row_ = col_ = -1;
+    cursor_visible_ = -1;
 }
 
-// The pair of a terminal foreground and background colour.
-int TerminalFrontend::pair_number(int fg, int bg) const {
-    const int foregrounds = colours_ == ColourMode::sixteen ? 16 : 8;
-    const int index = bg * foregrounds + fg;
-    if (!grey_on_black_is_pair_0_) return index + 1;
-    return index == 7 ? 0 : index < 7 ? index + 1 : index;
+// The terminal as it was found: normal attribute, visible cursor at the
+// bottom left, the normal screen, the tty modes.
+void TerminalFrontend::leave_screen() {
+    reset_attr();
+    out_ += cnorm_;
+    out_ += cup(rows_ - 1, 0);
+    out_ += rmcup_;
+    flush();
+    tcsetattr(0, TCSADRAIN, &saved_termios_);
 }
 
-void TerminalFrontend::draw_cell(int index, Cell c) {
-    const int fg = c.attr & 15, bg = (c.attr >> 4) & 7;
-    attr_t attrs = (c.attr & 0x80) ? A_BLINK : A_NORMAL;
-    int pair = 0;
-    const int ansi_bg = pc_to_ansi[bg] - '0', ansi_fg = pc_to_ansi[fg & 7] - '0';
+void TerminalFrontend::read_size() {
+    winsize ws{};
+    if ((ioctl(1, TIOCGWINSZ, &ws) == 0 || ioctl(0, TIOCGWINSZ, &ws) == 0) && ws.ws_row > 0 && ws.ws_col > 0) {
+        rows_ = ws.ws_row;
+        cols_ = ws.ws_col;
+    } else {
+        rows_ = std::max(1, tigetnum("lines"));
+        cols_ = std::max(1, tigetnum("cols"));
+    }
+}
+
+Look TerminalFrontend::look_of(Attr a) const {
+    Look l;
+    const int fg = a & 15, bg = (a >> 4) & 7;
+    const bool colour = colours_ != ColourMode::none;
+    const auto usable = [&](int bit) { return !colour || !(ncv_ & bit); };
+    l.blink = (a & 0x80) && !blink_.empty() && usable(ncv_blink);
     switch (colours_) {
     case ColourMode::sixteen:
-        pair = pair_number((fg & 8) ? ansi_fg + 8 : ansi_fg, ansi_bg);  // the terminal's bright colours
+        l.fg = pc_to_ansi[fg & 7] - '0' + (fg & 8);  // the terminal's bright colours
+        l.bg = pc_to_ansi[bg] - '0';
         break;
     case ColourMode::eight:
-        if (fg & 8) attrs |= A_BOLD;
-        pair = pair_number(ansi_fg, ansi_bg);
+        l.fg = pc_to_ansi[fg & 7] - '0';
+        l.bg = pc_to_ansi[bg] - '0';
+        l.bold = (fg & 8) && !bold_.empty() && usable(ncv_bold);
         break;
     case ColourMode::none:
-        if (fg & 8) attrs |= A_BOLD;
-        if (bg != 0) attrs |= A_REVERSE;
+        l.bold = (fg & 8) && !bold_.empty();
+        l.reverse = bg != 0 && !rev_.empty() && usable(ncv_reverse);
         break;
     }
-    const wchar_t text[2] = {static_cast<wchar_t>(cp437_glyph(c.ch)), 0};
-    cchar_t cc;
-    setcchar(&cc, text, attrs, static_cast<short>(pair), nullptr);
-    // add_wchnstr neither moves the cursor nor wraps, so the last cell of the
-    // screen needs no special care.
-    mvwadd_wchnstr(stdscr, index / screen_cols, index % screen_cols, &cc, 1);
+    return l;
+}
+
+// The terminal's normal attribute and colours, as before the program.
+void TerminalFrontend::reset_attr() {
+    out_ += op_;
+    out_ += sgr0_;
+    attr_ = -2;
+}
+
+// Sends only what differs from the attribute in force; an attribute that
+// must go off (blink, bold, reverse) costs a return to normal first.
+void TerminalFrontend::set_attr(Attr a) {
+    if (attr_ == a) return;
+    const Look want = look_of(a);
+    Look have = attr_ >= 0 ? look_of(static_cast<Attr>(attr_)) : Look{};
+    std::string s;
+    if (attr_ == -1 || (have.bold && !want.bold) || (have.blink && !want.blink) ||
+        (have.reverse && !want.reverse)) {
+        s += sgr0_;
+        have = Look{};
+    }
+    if (want.bold && !have.bold) s += bold_;
+    if (want.blink && !have.blink) s += blink_;
+    if (want.reverse && !have.reverse) s += rev_;
+    if (want.fg != have.fg && want.fg >= 0) s += fg_[want.fg];
+    if (want.bg != have.bg && want.bg >= 0) s += bg_[want.bg];
+    out_ += merge_sgr(s);
+    attr_ = a;
+}
+
+// The cheapest way the terminal has from the cursor to (row, col): an
+// absolute move, or relative steps (possibly after a carriage return or
+// home), or writing over cells that already show what they should.
+std::string TerminalFrontend::motion(int row, int col) const {
+    std::string best = cup(row, col);
+    if (row_ < 0 || col_ < 0) return best;
+    const auto repeat = [](const std::string& s, int n) {
+        std::string r;
+        for (int i = 0; i < n; ++i) r += s;
+        return r;
+    };
+    const auto keep = [&](const std::string& s) {
+        if (s.size() < best.size()) best = s;
+    };
+    // Each option as text, or "\x7f" (never cheapest) where it cannot be done.
+    const std::string none(64, '\x7f');
+    const auto vertical = [&](int from, int to) {
+        if (from == to) return std::string();
+        std::string v = none;
+        const auto take = [&](const std::string& s) {
+            if (s.size() < v.size()) v = s;
+        };
+        const int n = std::abs(to - from);
+        const std::string& step = to > from ? cud1_ : cuu1_;
+        const ParamString& many = to > from ? cud_ : cuu_;
+        if (!step.empty() && n <= 4) take(repeat(step, n));
+        if (many) take(many(n));
+        if (vpa_) take(vpa_(to));
+        return v;
+    };
+    const auto horizontal = [&](int from, int to, bool over) {
+        if (from == to) return std::string();
+        std::string h = none;
+        const auto take = [&](const std::string& s) {
+            if (s.size() < h.size()) h = s;
+        };
+        const int n = std::abs(to - from);
+        const std::string& step = to > from ? cuf1_ : cub1_;
+        const ParamString& many = to > from ? cuf_ : cub_;
+        if (!step.empty() && n <= 8) take(repeat(step, n));
+        if (many) take(many(n));
+        if (hpa_) take(hpa_(to));
+        // Writing the cells in between again costs their glyphs, when they
+        // are known and in the attribute in force.
+        if (over && to > from && n <= 8 && row < screen_rows && to <= screen_cols && !row_unknown_[row]) {
+            std::string w;
+            const ScreenImage& video = video_memory();
+            for (int c = from; c < to; ++c) {
+                const Cell cell = shown_[row * screen_cols + c];
+                if (!(cell == video[row * screen_cols + c]) || cell.attr != attr_) {
+                    w = none;
+                    break;
+                }
+                append_utf8(w, cp437_glyph(cell.ch));
+            }
+            take(w);
+        }
+        return h;
+    };
+    const std::string down = vertical(row_, row), across = horizontal(0, col, true);
+    keep(down + horizontal(col_, col, true));
+    if (!cr_.empty()) keep(cr_ + down + across);
+    if (!home_.empty()) keep(home_ + vertical(0, row) + across);
+    return best;
+}
+
+const std::string& TerminalFrontend::cup(int row, int col) const {
+    if (row < 0 || row >= screen_rows || col < 0 || col >= screen_cols)
+        return cup_scratch_ = render(tiparm(cup_, row, col));
+    std::string& s = cup_made_[static_cast<std::size_t>(row * screen_cols + col)];
+    if (s.empty()) s = render(tiparm(cup_, row, col));
+    return s;
+}
+
+void TerminalFrontend::flush() {
+    write_all(out_);
+    out_.clear();
+}
+
+void TerminalFrontend::move_to(int row, int col) {
+    if (row == row_ && col == col_) return;
+    out_ += motion(row, col);
+    row_ = row;
+    col_ = col;
+}
+
+void TerminalFrontend::put_cell(int row, int col, Cell c) {
+    const bool last_cell = row == rows_ - 1 && col == cols_ - 1;
+    // Where writing the bottom right cell would scroll the screen, automatic
+    // margins are turned off for it; a terminal that cannot goes without it.
+    if (last_cell && am_ && !xenl_ && (rmam_.empty() || smam_.empty())) return;
+    move_to(row, col);
+    set_attr(c.attr);
+    if (last_cell && am_ && !xenl_) out_ += rmam_;
+    append_utf8(out_, cp437_glyph(c.ch));
+    if (last_cell && am_ && !xenl_) out_ += smam_;
+    shown_[row * screen_cols + col] = c;
+    // At the right margin the cursor is left in the margin, or wrapped, or
+    // waiting to wrap, by terminal; it is found again by an absolute move.
+    if (++col_ >= cols_) row_ = col_ = -1;
+}
+
+// Rows that moved up or down by one (the drawing window scrolled, a line
+// inserted or deleted) are moved on the terminal too, by scrolling a region,
+// instead of being written again.
+void TerminalFrontend::scroll_moved_rows() {
+    if (!csr_ || !shown_valid_) return;
+    const ScreenImage& video = video_memory();
+    const auto same = [&](int video_row, int shown_row) {
+        return !row_unknown_[shown_row] &&
+               std::equal(video.begin() + video_row * screen_cols, video.begin() + (video_row + 1) * screen_cols,
+                          shown_.begin() + shown_row * screen_cols);
+    };
+    // The longest run of rows that each show what the row below (up) or
+    // above (down) shows now, and differ from what they show themselves.
+    int best_len = 0, best_top = 0, best_dir = 0;
+    for (int dir : {1, -1}) {
+        int run = 0;
+        for (int r = 0; r <= screen_rows; ++r) {
+            const int from = r + dir;
+            const bool moved =
+                r < screen_rows && from >= 0 && from < screen_rows && same(r, from) && !same(r, r);
+            if (moved) {
+                ++run;
+                continue;
+            }
+            if (run > best_len) best_len = run, best_top = r - run, best_dir = dir;
+            run = 0;
+        }
+    }
+    // Scrolling costs two region settings and a move; one row is not worth it.
+    if (best_len < 2) return;
+    // Up: rows top+1..bottom come to top..bottom-1 and row bottom is new.
+    const int top = best_dir > 0 ? best_top : best_top - 1;
+    const int bottom = top + best_len;
+    out_ += render(tiparm(csr_, top, bottom));
+    row_ = col_ = -1;  // setting the region may move the cursor
+    move_to(best_dir > 0 ? bottom : top, 0);
+    out_ += best_dir > 0 ? ind_ : ri_;
+    out_ += render(tiparm(csr_, 0, rows_ - 1));
+    row_ = col_ = -1;
+    const auto row_begin = [&](int r) { return shown_.begin() + r * screen_cols; };
+    if (best_dir > 0) {
+        std::copy(row_begin(top + 1), row_begin(bottom + 1), row_begin(top));
+        row_unknown_[bottom] = true;
+    } else {
+        std::copy_backward(row_begin(top), row_begin(bottom), row_begin(bottom + 1));
+        row_unknown_[top] = true;
+    }
+}
+
+void TerminalFrontend::paint_row(int row) {
+    const ScreenImage& video = video_memory();
+    const Cell* want = &video[row * screen_cols];
+    const Cell* have = &shown_[row * screen_cols];
+    const bool unknown = row_unknown_[row];
+    const auto changed = [&](int col) { return unknown || !(want[col] == have[col]); };
+
+    // Blanks in one attribute to the end of the row are cleared with el where
+    // the terminal erases in the background colour and the row ends at the
+    // terminal's edge (beyond it el would colour the terminal's own cells).
+    int tail = screen_cols;
+    const Cell last = want[screen_cols - 1];
+    const auto blank = [](Cell c) { return c.ch == ' ' || c.ch == 0; };
+    if (bce_ && colours_ != ColourMode::none && !el_.empty() && cols_ == screen_cols && blank(last)) {
+        while (tail > 0 && blank(want[tail - 1]) && want[tail - 1].attr == last.attr) --tail;
+        int changes = 0;
+        for (int col = tail; col < screen_cols; ++col) changes += changed(col);
+        if (changes <= static_cast<int>(el_.size()) + 1) tail = screen_cols;
+    }
+    for (int col = 0; col < tail; ++col)
+        if (changed(col)) put_cell(row, col, want[col]);
+    if (tail < screen_cols) {
+        move_to(row, tail);
+        set_attr(last.attr);
+        out_ += el_;
+        std::copy(want + tail, want + screen_cols, shown_.begin() + row * screen_cols + tail);
+    }
+    row_unknown_[row] = false;
 }
 
 void TerminalFrontend::show_cursor(bool visible) {
     const int want = visible ? 1 : 0;
     if (cursor_visible_ == want) return;
-    curs_set(want);
+    out_ += visible ? cnorm_ : civis_;
     cursor_visible_ = want;
 }
 
 void TerminalFrontend::present() {
-    if (LINES < screen_rows || COLS < screen_cols) {
-        show_notice();
+    if (rows_ < screen_rows || cols_ < screen_cols) {
+        if (!notice_shown_) show_notice();
         return;
     }
-    if (notice_shown_) {
-        werase(stdscr);
+    if (!shown_valid_) {
+        // Start afresh: whatever the terminal showed (the notice, a resize,
+        // the shell before the program) is cleared in its normal colours.
+        reset_attr();
+        out_ += clear_;
+        row_ = col_ = clear_.empty() ? -1 : 0;
+        row_unknown_.fill(true);
         notice_shown_ = false;
-        shown_valid_ = false;
     }
-    const ScreenImage& video = video_memory();
-    for (int i = 0; i < screen_cols * screen_rows; ++i)
-        if (!shown_valid_ || shown_[i] != video[i]) draw_cell(i, video[i]);
-    shown_ = video;
+    scroll_moved_rows();
+    for (int row = 0; row < screen_rows; ++row) paint_row(row);
     shown_valid_ = true;
     const int col = cursor_column(), row = cursor_row();
     const bool on_screen = col >= 1 && col <= screen_cols && row >= 1 && row <= screen_rows;
+    if (on_screen) move_to(row - 1, col - 1);
     show_cursor(on_screen);
-    if (on_screen) wmove(stdscr, row - 1, col - 1);
-    wrefresh(stdscr);
+    flush();
 }
 
 // Shown instead of a garbled screen; video memory is not touched, and the
 // next present on a large enough terminal draws all of it again.
 void TerminalFrontend::show_notice() {
     const std::string need = "Glyphmere needs a terminal of at least 80x25;";
-    const std::string have = "this one is " + std::to_string(COLS) + "x" + std::to_string(LINES);
+    const std::string have = "this one is " + std::to_string(cols_) + "x" + std::to_string(rows_);
     // One line where it fits, else a line per clause, each word-wrapped.
     std::vector<std::string> lines;
-    for (const std::string& clause : need.size() + 1 + have.size() <= static_cast<std::size_t>(COLS)
+    for (const std::string& clause : need.size() + 1 + have.size() <= static_cast<std::size_t>(cols_)
                                          ? std::vector<std::string>{need + " " + have}
                                          : std::vector<std::string>{need, have}) {
         std::string line;
@@ -282,7 +660,7 @@ void TerminalFrontend::show_notice() {
             if (end == std::string::npos) end = clause.size();
             const std::string word = clause.substr(pos, end - pos);
             pos = end + 1;
-            if (!line.empty() && line.size() + 1 + word.size() > static_cast<std::size_t>(COLS)) {
+            if (!line.empty() && line.size() + 1 + word.size() > static_cast<std::size_t>(cols_)) {
                 lines.push_back(line);
                 line.clear();
             }
@@ -290,26 +668,18 @@ void TerminalFrontend::show_notice() {
         }
         lines.push_back(line);
     }
-    werase(stdscr);
-    const int top = std::max(0, (LINES - static_cast<int>(lines.size())) / 2);
-    for (std::size_t i = 0; i < lines.size() && top + static_cast<int>(i) < LINES; ++i) {
-        const int left = std::max(0, (COLS - static_cast<int>(lines[i].size())) / 2);
-        mvwaddnstr(stdscr, top + static_cast<int>(i), left, lines[i].c_str(), COLS - left);
+    reset_attr();
+    out_ += clear_;
+    const int top = std::max(0, (rows_ - static_cast<int>(lines.size())) / 2);
+    for (std::size_t i = 0; i < lines.size() && top + static_cast<int>(i) < rows_; ++i) {
+        const int left = std::max(0, (cols_ - static_cast<int>(lines[i].size())) / 2);
+        out_ += cup(top + static_cast<int>(i), left);
+        out_ += lines[i].substr(0, static_cast<std::size_t>(cols_ - left));
     }
+    row_ = col_ = -1;
     show_cursor(false);
-    wrefresh(stdscr);
+    flush();
     notice_shown_ = true;
-    shown_valid_ = false;
-}
-
-void TerminalFrontend::apply_resize() {
-    winsize ws{};
-    if ((ioctl(1, TIOCGWINSZ, &ws) == 0 || ioctl(0, TIOCGWINSZ, &ws) == 0) && ws.ws_row > 0 && ws.ws_col > 0 &&
-        is_term_resized(ws.ws_row, ws.ws_col))
-        resizeterm(ws.ws_row, ws.ws_col);
-    // Terminals keep, move or drop what they showed as they resize; paint
-    // everything afresh rather than trust it.
-    clearok(curscr, TRUE);
     shown_valid_ = false;
 }
 
@@ -318,54 +688,88 @@ void TerminalFrontend::stop(int sig) {
     handle_stop_signal(sig);
 }
 
+// Ctrl-Z cannot stop the program (it is a character of the drawing), but a
+// SIGTSTP from elsewhere can: the terminal is handed back while stopped and
+// taken again, painted afresh, when the program is continued.
+void TerminalFrontend::suspend() {
+    leave_screen();
+    sigset_t tstp;
+    sigemptyset(&tstp);
+    sigaddset(&tstp, SIGTSTP);
+    signal(SIGTSTP, SIG_DFL);
+    sigprocmask(SIG_UNBLOCK, &tstp, nullptr);
+    raise(SIGTSTP);
+    sigprocmask(SIG_BLOCK, &tstp, nullptr);
+    struct sigaction sa {};
+    sigemptyset(&sa.sa_mask);
+    sa.sa_handler = note_suspend;
+    sigaction(SIGTSTP, &sa, nullptr);
+    tcgetattr(0, &saved_termios_);
+    read_size();
+    enter_screen();
+}
+
+// Reads what the terminal has sent: with block, waits for it (and for the
+// escape delay, when the decoder holds bytes back); else takes only what is
+// already there. False when the terminal has gone away.
+bool TerminalFrontend::take_input(bool block) {
+    pollfd pfd{0, POLLIN, 0};
+    const timespec now{0, 0}, delay{0, escape_delay_ms * 1'000'000L};
+    const timespec* wait = !block ? &now : decoder_.waiting() ? &delay : nullptr;
+    const int r = ppoll(&pfd, 1, wait, block ? &wait_mask_ : nullptr);
+    if (r < 0) return errno == EINTR;
+    if (r == 0) {
+        if (block) decoder_.delay_passed();
+        return true;
+    }
+    if (pfd.revents & POLLIN) {
+        std::uint8_t bytes[read_chunk];
+        const ssize_t n = read(0, bytes, sizeof bytes);
+        if (n > 0) {
+            for (ssize_t i = 0; i < n; ++i) decoder_.feed(bytes[i]);
+            return true;
+        }
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) return true;
+    }
+    return false;  // end of input or an error on it
+}
+
 KeyCode TerminalFrontend::wait_key() {
     if (!started_ || ended_) end_program(1);
-    if (resized) {
-        resized = 0;
-        apply_resize();
-    }
-    present();
     for (;;) {
         if (stop_signal) stop(stop_signal);
-        if (decoder_.has_key()) return decoder_.take_key();
+        if (suspend_asked) {
+            suspend_asked = 0;
+            suspend();
+        }
         if (resized) {
             resized = 0;
-            apply_resize();
-            present();
-            continue;
+            read_size();
+            // Terminals keep, move or drop what they showed as they resize;
+            // paint everything afresh rather than trust it.
+            shown_valid_ = false;
+            notice_shown_ = false;
         }
+        if (decoder_.has_key()) return decoder_.take_key();
+        // Keys already typed are taken before the screen is shown, so that a
+        // burst of them (a paste, a held key) costs one present, not one each.
         pollfd pfd{0, POLLIN, 0};
-        const timespec delay{0, escape_delay_ms * 1'000'000L};
-        const int r = ppoll(&pfd, 1, decoder_.waiting() ? &delay : nullptr, &wait_mask_);
-        if (r < 0) {
-            if (errno == EINTR) continue;
-            stop(SIGHUP);
-        }
-        if (r == 0) {
-            decoder_.delay_passed();
-            continue;
-        }
-        if (pfd.revents & POLLIN) {
-            std::uint8_t bytes[read_chunk];
-            const ssize_t n = read(0, bytes, sizeof bytes);
-            if (n > 0) {
-                for (ssize_t i = 0; i < n; ++i) decoder_.feed(bytes[i]);
-                continue;
-            }
-            if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-        }
-        // End of input or an error on it: the terminal has gone away.
-        stop(SIGHUP);
+        const bool typed_ahead = poll(&pfd, 1, 0) > 0;
+        if (!typed_ahead) present();
+        if (!take_input(!typed_ahead)) stop(SIGHUP);
     }
 }
 
 void TerminalFrontend::bell() {
-    if (started_ && !ended_) beep();
+    if (!started_ || ended_) return;
+    out_ += bel_;
+    flush();
 }
 
 // On the PC the screen outlives the program, so its last words (the
-// farewell line) stay in view. The alternate screen is gone after endwin,
-// so the rows down to the cursor are written again on the normal one.
+// farewell line) stay in view. The alternate screen is gone once the
+// terminal is handed back, so the rows down to the cursor are written again
+// on the normal one.
 void TerminalFrontend::leave_last_words() {
     const ScreenImage& video = video_memory();
     const int last_row = std::min(std::max(cursor_row(), 1), screen_rows);
@@ -384,19 +788,13 @@ void TerminalFrontend::leave_last_words() {
         if (visible) kept = out.size();
     }
     out.resize(kept);
-    for (std::size_t done = 0; done < out.size();) {
-        const ssize_t n = write(1, out.data() + done, out.size() - done);
-        if (n <= 0) break;
-        done += static_cast<std::size_t>(n);
-    }
+    write_all(out);
 }
 
 void TerminalFrontend::shutdown() {
     if (!started_ || ended_) return;
     ended_ = true;
-    curs_set(1);
-    endwin();
-    tcsetattr(0, TCSADRAIN, &saved_termios_);
+    leave_screen();
     if (!stopped_by_signal_) leave_last_words();
 }
 
