@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "files.h"
 #include "ansi/reader.h"
 #include "ansi/writer.h"
 #include "editor/drawing.h"
@@ -369,20 +370,6 @@ TEST_P(ReaderCarries, StateIntoTheNextLoad) {
 INSTANTIATE_TEST_SUITE_P(Reader, ReaderCarries, testing::ValuesIn(carry_cases),
                          [](const auto& p) { return std::string(p.param.name); });
 
-std::vector<std::filesystem::path> sample_files() {
-    std::vector<std::filesystem::path> out;
-    std::error_code ec;
-    for (const auto& e : std::filesystem::directory_iterator(GLYPHMERE_SAMPLES_DIR, ec))
-        if (e.is_regular_file()) out.push_back(e.path());
-    std::sort(out.begin(), out.end());
-    return out;
-}
-
-std::string slurp(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 // Every sample loads to the end without a message, and a longer file ends
 // with the view following the cursor.
 TEST(Reader, EverySampleLoadsWithoutError) {
@@ -390,7 +377,7 @@ TEST(Reader, EverySampleLoadsWithoutError) {
     ASSERT_FALSE(files.empty()) << "no samples in " << GLYPHMERE_SAMPLES_DIR;
     for (const auto& path : files) {
         SCOPED_TRACE(path.filename().string());
-        const std::string bytes = slurp(path);
+        const std::string bytes = read_file(path);
         const ScenarioResult r = load(bytes);
         ASSERT_TRUE(r.body_returned) << r.err;
         EXPECT_EQ(r.waits.size(), 1u) << "no error box";

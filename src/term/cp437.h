@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // The glyph the PC shows for a byte. Every byte has one: the PC's video
 // hardware draws 1-31 and 127 as pictures (smileys, card suits, arrows, a
@@ -14,3 +15,6 @@ char32_t cp437_glyph(std::uint8_t byte);
 // look-alikes that keyboards and fonts produce (Greek beta for sharp s, micro
 // for mu, the ohm sign for omega) map to the byte they resemble.
 int cp437_from_unicode(char32_t code_point);
+
+// Appends a code point as UTF-8, the encoding terminals are spoken to in.
+void append_utf8(std::string& out, char32_t c);

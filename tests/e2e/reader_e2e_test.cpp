@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "files.h"
 #include "ansi/reader.h"
 #include "editor/drawing.h"
 #include "keys.h"
@@ -27,18 +28,6 @@ namespace {
 constexpr int load_top = 3;
 constexpr char rendered_marker[] = "#rendered#";
 
-void append_utf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
 
 // What the reader does to the cursor, followed here so that a terminal can be
 // told where to draw: the drawing line and column of the cursor and the view
@@ -162,31 +151,11 @@ std::optional<std::string> terminal_bytes(const std::string& file) {
     return out;
 }
 
-std::string temp_dir() {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/glyphmere-reader-e2e-XXXXXX";
-    return mkdtemp(templ.data()) ? templ : "";
-}
-
-std::string slurp(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::vector<std::filesystem::path> sample_files() {
-    std::vector<std::filesystem::path> out;
-    std::error_code ec;
-    for (const auto& e : std::filesystem::directory_iterator(GLYPHMERE_SAMPLES_DIR, ec))
-        if (e.is_regular_file()) out.push_back(e.path());
-    std::sort(out.begin(), out.end());
-    return out;
-}
-
 // The bytes played into a pane `rows` high, with output processing off so a
 // line feed stays a line feed; a marker written on the last row afterwards
 // tells when tmux has taken in everything before it.
 Screen play_in_terminal(const std::string& bytes, int rows) {
-    const std::string dir = temp_dir();
+    const std::string dir = make_temp_dir("reader-e2e");
     const std::string played = dir + "/played";
     std::ofstream(played, std::ios::binary) << bytes << "\x1b[" << rows << ";1H" << rendered_marker;
     Tmux t(80, rows);
@@ -254,7 +223,7 @@ TEST(ReaderInTerminal, SampleArtLooksAsInARealTerminal) {
     ASSERT_FALSE(files.empty()) << "no samples in " << GLYPHMERE_SAMPLES_DIR;
     for (const auto& path : files) {
         SCOPED_TRACE(path.filename().string());
-        const std::string file = slurp(path);
+        const std::string file = read_file(path);
         const ScenarioResult r = load(file);
         ASSERT_TRUE(r.body_returned) << r.err;
         const std::optional<std::string> played = terminal_bytes(file);
@@ -289,12 +258,12 @@ bool enter_editor(Tmux& t, const std::string& dir) {
 TEST(ReaderInTerminal, ProgramLoadsSampleArtWithAltL) {
     for (const char* name : {"43-nslv1.ans", "fil-ping.ans"}) {
         SCOPED_TRACE(name);
-        const std::string file = slurp(std::filesystem::path(GLYPHMERE_SAMPLES_DIR) / name);
+        const std::string file = read_file(std::filesystem::path(GLYPHMERE_SAMPLES_DIR) / name);
         ASSERT_FALSE(file.empty());
         const ScenarioResult r = load(file);
         ASSERT_TRUE(r.body_returned) << r.err;
 
-        const std::string dir = temp_dir();
+        const std::string dir = make_temp_dir("reader-e2e");
         ASSERT_FALSE(dir.empty());
         std::ofstream(dir + "/SCREEN.ANS", std::ios::binary) << file;
         Tmux t;

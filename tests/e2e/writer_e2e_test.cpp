@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "files.h"
 #include "ansi/writer.h"
 #include "editor/drawing.h"
 #include "keys.h"
@@ -22,18 +23,6 @@ namespace {
 
 constexpr int drawing_rows = 22;
 
-void append_utf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
 
 // What a PC terminal program does with an ANSI file: escape sequences and
 // line ends are carried out, every other byte is shown as its glyph. A
@@ -87,12 +76,6 @@ std::vector<BufferLine> fidelity_drawing() {
     return rows;
 }
 
-std::string temp_dir() {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/glyphmere-writer-e2e-XXXXXX";
-    return mkdtemp(templ.data()) ? templ : "";
-}
-
 TEST(WriterInTerminal, SavedDrawingShowsTheSamePicture) {
     // Saved through save_ansi, with the cursor on row 21 so that lines 0-21
     // are written.
@@ -109,7 +92,7 @@ TEST(WriterInTerminal, SavedDrawingShowsTheSamePicture) {
     ASSERT_TRUE(saved.body_returned) << saved.err;
     ASSERT_TRUE(saved.files.count("SCREEN.ANS"));
 
-    const std::string dir = temp_dir();
+    const std::string dir = make_temp_dir("writer-e2e");
     ASSERT_FALSE(dir.empty());
     const std::string played = dir + "/screen.utf8";
     std::ofstream(played, std::ios::binary) << cp437_to_utf8(saved.files.at("SCREEN.ANS"));
@@ -168,7 +151,7 @@ bool enter_editor(Tmux& t, const std::string& dir) {
 }
 
 TEST(WriterInTerminal, DrawingMadeInTheProgramPrintsTheSame) {
-    const std::string dir = temp_dir();
+    const std::string dir = make_temp_dir("writer-e2e");
     ASSERT_FALSE(dir.empty());
     Tmux t;
     ASSERT_TRUE(enter_editor(t, dir));
@@ -213,7 +196,7 @@ TEST(WriterInTerminal, DrawingMadeInTheProgramPrintsTheSame) {
 TEST(WriterInTerminal, HangupKeepsTheUnsavedDrawing) {
     for (const int sig : {SIGHUP, SIGTERM}) {
         SCOPED_TRACE(sig == SIGHUP ? "SIGHUP" : "SIGTERM");
-        const std::string dir = temp_dir();
+        const std::string dir = make_temp_dir("writer-e2e");
         ASSERT_FALSE(dir.empty());
         Tmux t;
         ASSERT_TRUE(enter_editor(t, dir));

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "files.h"
 #include "editor/drawing.h"
 #include "screen/console.h"
 #include "screen/frontend.h"
@@ -68,13 +69,6 @@ void capture() {
     shared->text_buf = text_buf;
     shared->child_failures = failed_parts() - failed_before_fork;
     shared->captured = 1;
-}
-
-std::string slurp(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 }  // namespace
@@ -165,8 +159,8 @@ ScenarioResult run_scenario(const std::vector<KeyCode>& keys, const std::functio
 
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(dir, ec))
-        if (entry.is_regular_file()) result.files[entry.path().filename().string()] = slurp(entry.path());
-    result.err = slurp(err_path);
+        if (entry.is_regular_file()) result.files[entry.path().filename().string()] = read_file(entry.path());
+    result.err = read_file(err_path);
     result.dir = dir.string();
     std::filesystem::remove_all(dir, ec);
     std::filesystem::remove(err_path, ec);

@@ -17,6 +17,7 @@
 #include <sstream>
 #include <thread>
 
+#include "files.h"
 #include "term/cp437.h"
 
 extern char** environ;
@@ -27,23 +28,6 @@ constexpr char ansi_to_pc[] = "04261537";  // the same table both ways
 constexpr auto poll_interval = std::chrono::milliseconds(20);
 constexpr const char* session = "main";
 
-void append_utf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
 
 // One code point from UTF-8 at s[i]; a broken sequence gives U+FFFD.
 char32_t next_code_point(std::string_view s, std::size_t& i) {
@@ -115,13 +99,6 @@ std::string settings_only(const std::string& stty) {
     while (std::getline(in, line))
         if (line.find("rows") == std::string::npos) out += line + "\n";
     return out;
-}
-
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 }  // namespace
@@ -476,7 +453,7 @@ pid_t Tmux::command_pid(std::chrono::milliseconds limit) const {
             while (dirent* e = readdir(proc)) {
                 const pid_t pid = static_cast<pid_t>(std::atoi(e->d_name));
                 if (pid <= 0) continue;
-                const std::string stat = slurp("/proc/" + std::to_string(pid) + "/stat");
+                const std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
                 const auto paren = stat.rfind(')');
                 const auto open = stat.find('(');
                 if (paren == std::string::npos || open == std::string::npos) continue;
@@ -505,8 +482,8 @@ std::string Tmux::format(std::string_view fmt) const {
 
 TerminalState Tmux::terminal_state() const {
     TerminalState t;
-    t.stty_before = slurp(dir_ + "/stty.before");
-    t.stty_after = slurp(dir_ + "/stty.after");
+    t.stty_before = read_file(dir_ + "/stty.before");
+    t.stty_after = read_file(dir_ + "/stty.after");
     const std::string flags =
         format("#{alternate_on} #{cursor_flag} #{keypad_cursor_flag} #{keypad_flag} #{mouse_any_flag}");
     int alt = 1, cursor = 0, app_cursor = 1, app_keypad = 1, mouse = 1;
