@@ -251,3 +251,20 @@ TEST(Console, RunningOutOfKeysEndsTheScenario) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Console, ReadKeyDropsAScanCodeGetchStillOwes) {
+    // An arrow closes a getch wait; the next read_key must not leave its scan
+    // code for a later getch to hand over as a typed letter.
+    const ScenarioResult r = run_scenario({key::Right, key::Esc, key::ch('a')}, [] {
+        const int first = getch();
+        const KeyCode next = read_key();
+        const int after = getch();
+        cprintf("%d %04X %d", first, next, after);
+    });
+    ASSERT_TRUE(r.body_returned) << r.err;
+    EXPECT_EQ(row_text(r.screen, 1, 1, 11), "0 011B 97  ");
+}
+
+}  // namespace

@@ -189,3 +189,19 @@ TEST(Popup, FrameOffTheScreenIsClippedAndNeverScrolls) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Popup, InsideOffTheScreenClearsNothingElse) {
+    const auto r = run_scenario({}, [] {
+        paint_pattern();
+        const ScreenImage base = whole_screen();
+        popup(85, 5, 10, 5, "Off", 1, 7, 4);
+        EXPECT_EQ(describe_differences(base, whole_screen()), "") << "nothing of it lies on the screen";
+        popup(85, 5, 10, 5, "", 0, 0, 0);
+        EXPECT_EQ(describe_differences(base, whole_screen()), "");
+    });
+    ASSERT_TRUE(r.body_returned) << r.err;
+}
+
+}  // namespace

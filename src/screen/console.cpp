@@ -194,6 +194,10 @@ int getch() {
 KeyCode read_key() {
     // Without a front end there is no keyboard; a key wait could never end.
     if (!frontend) end_program(1);
+    // A scan code that getch still owed belongs to a key whose wait is over
+    // (the About box or the help page closed with an arrow); left behind it
+    // would arrive as a typed letter at the next prompt.
+    pending_scan = -1;
     return frontend->wait_key();
 }
 

@@ -31,7 +31,8 @@ void gettextinfo(WindowInfo* info);
 // Waits for a key; an extended key gives 0 now and its scan code next call.
 int getch();
 
-// BIOS keyboard read: the whole key word, nothing buffered by getch involved.
+// BIOS keyboard read: the whole key word. A scan code getch still owes is
+// dropped: the key it belongs to was read by a wait that is over.
 KeyCode read_key();
 
 // BIOS video services; rows and columns counted from 0.

@@ -83,8 +83,13 @@ void open_popup(int left, int top, int width, int height, const char* title, int
     for (int i = 0; i < shown; ++i) frame_char(start + i, top - 1, static_cast<std::uint8_t>(title[i]));
 
     textbackground(back_color);
-    window(left, top, std::min(left + width, screen_cols), std::min(top + height, screen_rows));
-    clrscr();
+    const Rect inside{left, top, std::min(left + width, screen_cols), std::min(top + height, screen_rows)};
+    // An inside wholly off the screen is no window; clearing would then wipe
+    // the whole screen instead.
+    if (inside.left >= 1 && inside.top >= 1 && usable(inside)) {
+        window(inside.left, inside.top, inside.right, inside.bottom);
+        clrscr();
+    }
     textcolor(shown_color(text_color));
 }
 
