@@ -426,7 +426,9 @@ TEST(SaveAnsi, WwivLeadInQuestionTakesLowerCaseAndExtendedKeys) {
             save_ansi();
         });
         ASSERT_TRUE(r.body_returned) << c.name << ": " << r.err;
-        EXPECT_EQ(show(file_of(r)), show(std::string(1, c.lead_in) + "0F\r\n\x1b[0;1;37;40m \r\n")) << c.name;
+        std::string expected = "?0F\r\n\x1b[0;1;37;40m \r\n";
+        expected[0] = static_cast<char>(c.lead_in);
+        EXPECT_EQ(show(file_of(r)), show(expected)) << c.name;
     }
 }
 

@@ -11,8 +11,9 @@
 // are between refreshes, sets only the part of an attribute that changes (in
 // one SGR where the terminal's sequences allow), and picks the cheapest cursor
 // motion the terminal offers, so that a typed character costs the character,
-// a trip to the status line and back: 16 bytes. Not loading the curses layer
-// itself also makes start-up cheaper.
+// the cursor's place saved, the trip to the status line and the place
+// restored: 14 bytes. Not loading the curses layer itself (nor any locale)
+// also makes start-up cheaper.
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -25,6 +26,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "term/cp437.h"
@@ -62,18 +64,6 @@ extern "C" void note_suspend(int) { suspend_asked = 1; }
 
 void fail(const std::string& why) { std::fprintf(stderr, "glyphmere: %s\n", why.c_str()); }
 
-void append_utf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
 
 void write_all(const std::string& bytes) {
     for (std::size_t done = 0; done < bytes.size();) {
@@ -145,24 +135,27 @@ std::string merge_sgr(const std::string& s) {
     return out;
 }
 
-// A parameterised terminfo string as sent, worked out once per value: the
-// cursor motions are priced many times over in a frame.
+// A parameterised terminfo string as sent, worked out once per value (or
+// pair of values): cursor motions are priced many times over in a frame.
 class ParamString {
 public:
-    void set(const char* cap, int values) {
+    void set(const char* cap, int firsts, int seconds = 1) {
         cap_ = cap;
-        made_.assign(cap ? static_cast<std::size_t>(values) : 0, std::string());
+        seconds_ = seconds;
+        made_.assign(cap ? static_cast<std::size_t>(firsts * seconds) : 0, std::string());
     }
     explicit operator bool() const { return cap_ != nullptr; }
-    const std::string& operator()(int n) const {
-        if (n < 0 || static_cast<std::size_t>(n) >= made_.size()) return scratch_ = render(tiparm(cap_, n));
-        std::string& s = made_[static_cast<std::size_t>(n)];
-        if (s.empty()) s = render(tiparm(cap_, n));
-        return s;
+    // A string of one parameter ignores the second.
+    const std::string& operator()(int a, int b = 0) const {
+        const std::size_t i = static_cast<std::size_t>(a * seconds_ + b);
+        if (a < 0 || b < 0 || b >= seconds_ || i >= made_.size()) return scratch_ = render(tiparm(cap_, a, b));
+        if (made_[i].empty()) made_[i] = render(tiparm(cap_, a, b));
+        return made_[i];
     }
 
 private:
     const char* cap_ = nullptr;
+    int seconds_ = 1;
     mutable std::vector<std::string> made_;
     mutable std::string scratch_;
 };
@@ -203,26 +196,25 @@ private:
     void scroll_moved_rows();
     void paint_row(int row);
     void show_cursor(bool visible);
+    void note_final_cursor();
+    void step_to_final_cursor_first();
+
+    void flush();
 
     bool started_ = false, ended_ = false, stopped_by_signal_ = false;
     termios saved_termios_{}, raw_termios_{};
     sigset_t wait_mask_{};
     KeyDecoder decoder_;
 
-    const std::string& cup(int row, int col) const;
-    void flush();
-
     // Terminfo: the strings as sent, the parameterised ones through tiparm.
-    const char *cup_ = nullptr, *csr_ = nullptr;
-    ParamString cuf_, cub_, cuu_, cud_, hpa_, vpa_;
-    mutable std::vector<std::string> cup_made_;
-    mutable std::string cup_scratch_;
+    ParamString cup_, cuf_, cub_, cuu_, cud_, hpa_, vpa_, csr_;
     std::string cuf1_, cub1_, cuu1_, cud1_, cr_, home_, el_, ind_, ri_, clear_, sgr0_, op_, bold_, blink_, rev_;
-    std::string civis_, cnorm_, smcup_, rmcup_, bel_, rmam_, smam_;
+    std::string civis_, cnorm_, smcup_, rmcup_, bel_, rmam_, smam_, sc_, rc_;
     bool am_ = false, xenl_ = false, bce_ = false;
     int ncv_ = 0;
     ColourMode colours_ = ColourMode::none;
     std::string fg_[16], bg_[8];
+    std::unordered_map<int, std::string> sgr_made_;  // by attribute in force and attribute wanted
 
     int rows_ = screen_rows, cols_ = screen_cols;  // the terminal's size
 
@@ -234,6 +226,11 @@ private:
     int attr_ = -1;  // the attribute in force: -1 unknown, -2 the terminal's normal one
     int row_ = -1, col_ = -1;  // the cursor, -1 when unknown
     int cursor_visible_ = -1;
+    // Where the cursor goes at the end of a present, and where in the output
+    // it was passed (to be saved there), with the attribute then in force.
+    int final_row_ = -1, final_col_ = -1;
+    std::size_t save_at_ = std::string::npos;
+    int save_attr_ = -1;
     std::string out_;
 };
 
@@ -252,12 +249,11 @@ bool TerminalFrontend::load_terminal(const char* term) {
             fail("no terminfo database was found to look up TERM in");
         return false;
     }
-    cup_ = string_cap("cup");
+    cup_.set(string_cap("cup"), screen_rows, screen_cols);
     if (!cup_) {
         del_curterm(cur_term);
         return fail(std::string("terminal type '") + term + "' (TERM) cannot move the cursor"), false;
     }
-    cup_made_.assign(screen_rows * screen_cols, std::string());
     cuf_.set(string_cap("cuf"), screen_cols), cub_.set(string_cap("cub"), screen_cols);
     cuu_.set(string_cap("cuu"), screen_rows), cud_.set(string_cap("cud"), screen_rows);
     hpa_.set(string_cap("hpa"), screen_cols), vpa_.set(string_cap("vpa"), screen_rows);
@@ -266,15 +262,15 @@ bool TerminalFrontend::load_terminal(const char* term) {
     cr_ = render(string_cap("cr")), home_ = render(string_cap("home"));
     el_ = render(string_cap("el")), clear_ = render(string_cap("clear"));
     // Scrolling a region needs the region and a way to scroll it each way.
-    csr_ = string_cap("csr");
     ind_ = render(string_cap("ind")), ri_ = render(string_cap("ri"));
-    if (ind_.empty() || ri_.empty()) csr_ = nullptr;
+    if (!ind_.empty() && !ri_.empty()) csr_.set(string_cap("csr"), 0);
     sgr0_ = render(string_cap("sgr0")), op_ = render(string_cap("op"));
     bold_ = render(string_cap("bold")), blink_ = render(string_cap("blink")), rev_ = render(string_cap("rev"));
     civis_ = render(string_cap("civis")), cnorm_ = render(string_cap("cnorm"));
     smcup_ = render(string_cap("smcup")), rmcup_ = render(string_cap("rmcup"));
     bel_ = render(string_cap("bel"));
     rmam_ = render(string_cap("rmam")), smam_ = render(string_cap("smam"));
+    sc_ = render(string_cap("sc")), rc_ = render(string_cap("rc"));
     am_ = tigetflag("am") > 0, xenl_ = tigetflag("xenl") > 0, bce_ = tigetflag("bce") > 0;
     ncv_ = std::max(0, tigetnum("ncv"));
     // Without a way back to the normal attribute nothing can be switched off.
@@ -362,7 +358,7 @@ void TerminalFrontend::enter_screen() {
 void TerminalFrontend::leave_screen() {
     reset_attr();
     out_ += cnorm_;
-    out_ += cup(rows_ - 1, 0);
+    out_ += cup_(rows_ - 1, 0);
     out_ += rmcup_;
     flush();
     tcsetattr(0, TCSADRAIN, &saved_termios_);
@@ -414,20 +410,25 @@ void TerminalFrontend::reset_attr() {
 // must go off (blink, bold, reverse) costs a return to normal first.
 void TerminalFrontend::set_attr(Attr a) {
     if (attr_ == a) return;
-    const Look want = look_of(a);
-    Look have = attr_ >= 0 ? look_of(static_cast<Attr>(attr_)) : Look{};
-    std::string s;
-    if (attr_ == -1 || (have.bold && !want.bold) || (have.blink && !want.blink) ||
-        (have.reverse && !want.reverse)) {
-        s += sgr0_;
-        have = Look{};
+    // A frame uses few of the 258 x 256 changes; each is worked out once.
+    std::string& made = sgr_made_[(attr_ + 2) << 8 | a];
+    if (made.empty()) {
+        const Look want = look_of(a);
+        Look have = attr_ >= 0 ? look_of(static_cast<Attr>(attr_)) : Look{};
+        std::string s;
+        if (attr_ == -1 || (have.bold && !want.bold) || (have.blink && !want.blink) ||
+            (have.reverse && !want.reverse)) {
+            s += sgr0_;
+            have = Look{};
+        }
+        if (want.bold && !have.bold) s += bold_;
+        if (want.blink && !have.blink) s += blink_;
+        if (want.reverse && !have.reverse) s += rev_;
+        if (want.fg != have.fg && want.fg >= 0) s += fg_[want.fg];
+        if (want.bg != have.bg && want.bg >= 0) s += bg_[want.bg];
+        made = merge_sgr(s);
     }
-    if (want.bold && !have.bold) s += bold_;
-    if (want.blink && !have.blink) s += blink_;
-    if (want.reverse && !have.reverse) s += rev_;
-    if (want.fg != have.fg && want.fg >= 0) s += fg_[want.fg];
-    if (want.bg != have.bg && want.bg >= 0) s += bg_[want.bg];
-    out_ += merge_sgr(s);
+    out_ += made;
     attr_ = a;
 }
 
@@ -435,7 +436,7 @@ void TerminalFrontend::set_attr(Attr a) {
 // absolute move, or relative steps (possibly after a carriage return or
 // home), or writing over cells that already show what they should.
 std::string TerminalFrontend::motion(int row, int col) const {
-    std::string best = cup(row, col);
+    std::string best = cup_(row, col);
     if (row_ < 0 || col_ < 0) return best;
     const auto repeat = [](const std::string& s, int n) {
         std::string r;
@@ -445,7 +446,7 @@ std::string TerminalFrontend::motion(int row, int col) const {
     const auto keep = [&](const std::string& s) {
         if (s.size() < best.size()) best = s;
     };
-    // Each option as text, or "\x7f" (never cheapest) where it cannot be done.
+    // An option that cannot be taken is a string too long to be the cheapest.
     const std::string none(64, '\x7f');
     const auto vertical = [&](int from, int to) {
         if (from == to) return std::string();
@@ -497,14 +498,6 @@ std::string TerminalFrontend::motion(int row, int col) const {
     return best;
 }
 
-const std::string& TerminalFrontend::cup(int row, int col) const {
-    if (row < 0 || row >= screen_rows || col < 0 || col >= screen_cols)
-        return cup_scratch_ = render(tiparm(cup_, row, col));
-    std::string& s = cup_made_[static_cast<std::size_t>(row * screen_cols + col)];
-    if (s.empty()) s = render(tiparm(cup_, row, col));
-    return s;
-}
-
 void TerminalFrontend::flush() {
     write_all(out_);
     out_.clear();
@@ -531,6 +524,7 @@ void TerminalFrontend::put_cell(int row, int col, Cell c) {
     // At the right margin the cursor is left in the margin, or wrapped, or
     // waiting to wrap, by terminal; it is found again by an absolute move.
     if (++col_ >= cols_) row_ = col_ = -1;
+    note_final_cursor();
 }
 
 // Rows that moved up or down by one (the drawing window scrolled, a line
@@ -544,33 +538,32 @@ void TerminalFrontend::scroll_moved_rows() {
                std::equal(video.begin() + video_row * screen_cols, video.begin() + (video_row + 1) * screen_cols,
                           shown_.begin() + shown_row * screen_cols);
     };
-    // The longest run of rows that each show what the row below (up) or
-    // above (down) shows now, and differ from what they show themselves.
-    int best_len = 0, best_top = 0, best_dir = 0;
+    // Runs of rows that each show what the row below (up) or above (down)
+    // shows now; the run that saves writing the most rows wins.
+    int best_saved = 0, best_len = 0, best_top = 0, best_dir = 0;
     for (int dir : {1, -1}) {
-        int run = 0;
+        int run = 0, saved = 0;
         for (int r = 0; r <= screen_rows; ++r) {
             const int from = r + dir;
-            const bool moved =
-                r < screen_rows && from >= 0 && from < screen_rows && same(r, from) && !same(r, r);
-            if (moved) {
+            if (r < screen_rows && from >= 0 && from < screen_rows && same(r, from)) {
                 ++run;
+                saved += !same(r, r);
                 continue;
             }
-            if (run > best_len) best_len = run, best_top = r - run, best_dir = dir;
-            run = 0;
+            if (saved > best_saved) best_saved = saved, best_len = run, best_top = r - run, best_dir = dir;
+            run = saved = 0;
         }
     }
     // Scrolling costs two region settings and a move; one row is not worth it.
-    if (best_len < 2) return;
+    if (best_saved < 2) return;
     // Up: rows top+1..bottom come to top..bottom-1 and row bottom is new.
     const int top = best_dir > 0 ? best_top : best_top - 1;
     const int bottom = top + best_len;
-    out_ += render(tiparm(csr_, top, bottom));
+    out_ += csr_(top, bottom);
     row_ = col_ = -1;  // setting the region may move the cursor
     move_to(best_dir > 0 ? bottom : top, 0);
     out_ += best_dir > 0 ? ind_ : ri_;
-    out_ += render(tiparm(csr_, 0, rows_ - 1));
+    out_ += csr_(0, rows_ - 1);
     row_ = col_ = -1;
     const auto row_begin = [&](int r) { return shown_.begin() + r * screen_cols; };
     if (best_dir > 0) {
@@ -607,6 +600,7 @@ void TerminalFrontend::paint_row(int row) {
         move_to(row, tail);
         set_attr(last.attr);
         out_ += el_;
+        note_final_cursor();
         std::copy(want + tail, want + screen_cols, shown_.begin() + row * screen_cols + tail);
     }
     row_unknown_[row] = false;
@@ -634,13 +628,70 @@ void TerminalFrontend::present() {
         notice_shown_ = false;
     }
     scroll_moved_rows();
-    for (int row = 0; row < screen_rows; ++row) paint_row(row);
-    shown_valid_ = true;
     const int col = cursor_column(), row = cursor_row();
     const bool on_screen = col >= 1 && col <= screen_cols && row >= 1 && row <= screen_rows;
-    if (on_screen) move_to(row - 1, col - 1);
+    final_row_ = on_screen ? row - 1 : -1;
+    final_col_ = on_screen ? col - 1 : -1;
+    save_at_ = std::string::npos;
+    if (on_screen && !sc_.empty() && !rc_.empty()) {
+        note_final_cursor();
+        if (save_at_ == std::string::npos) step_to_final_cursor_first();
+    }
+    for (int r = 0; r < screen_rows; ++r) paint_row(r);
+    shown_valid_ = true;
+    if (on_screen) {
+        const std::string back = motion(final_row_, final_col_);
+        // Restoring the cursor restores the attribute saved with it; only
+        // where that is the one in force anyway is the saving a saving.
+        if (save_at_ != std::string::npos && save_attr_ == attr_ && sc_.size() + rc_.size() < back.size()) {
+            out_.insert(save_at_, sc_);
+            out_ += rc_;
+        } else {
+            out_ += back;
+        }
+        row_ = final_row_;
+        col_ = final_col_;
+    }
     show_cursor(on_screen);
     flush();
+}
+
+// The cursor's place at the end of a present is often passed on the way (a
+// typed character leaves it just right of the cell written) while the
+// changes end elsewhere (the status line). Saving it there (sc) and
+// restoring it at the end (rc) costs 4 bytes on most terminals, where the
+// way back is an absolute move of 6 or 7. The last time it is passed counts.
+void TerminalFrontend::note_final_cursor() {
+    if (row_ == final_row_ && col_ == final_col_ && row_ >= 0) {
+        save_at_ = out_.size();
+        save_attr_ = attr_;
+    }
+}
+
+// When the cursor only steps (a cursor key) and the changes are elsewhere,
+// taking that step first and saving the place is cheaper than the way back
+// from the last change.
+void TerminalFrontend::step_to_final_cursor_first() {
+    if (row_ < 0 || col_ < 0) return;
+    const ScreenImage& video = video_memory();
+    const auto changed = [&](int i) { return row_unknown_[i / screen_cols] || !(shown_[i] == video[i]); };
+    int last = screen_cols * screen_rows - 1;
+    while (last >= 0 && !changed(last)) --last;
+    const int target = final_row_ * screen_cols + final_col_;
+    // Nothing to paint, or the painting passes the place anyway, or ends in
+    // another attribute than the one that would be saved.
+    if (last < 0 || (final_col_ > 0 && changed(target - 1)) || video[last].attr != attr_) return;
+    const std::string step = motion(final_row_, final_col_);
+    const int row = row_, col = col_;
+    row_ = last / screen_cols;
+    col_ = last % screen_cols + 1;
+    if (col_ >= cols_) row_ = col_ = -1;
+    const std::size_t back = motion(final_row_, final_col_).size();
+    row_ = row;
+    col_ = col;
+    if (step.size() + sc_.size() + rc_.size() >= back) return;
+    move_to(final_row_, final_col_);
+    note_final_cursor();
 }
 
 // Shown instead of a garbled screen; video memory is not touched, and the
@@ -673,7 +724,7 @@ void TerminalFrontend::show_notice() {
     const int top = std::max(0, (rows_ - static_cast<int>(lines.size())) / 2);
     for (std::size_t i = 0; i < lines.size() && top + static_cast<int>(i) < rows_; ++i) {
         const int left = std::max(0, (cols_ - static_cast<int>(lines[i].size())) / 2);
-        out_ += cup(top + static_cast<int>(i), left);
+        out_ += cup_(top + static_cast<int>(i), left);
         out_ += lines[i].substr(0, static_cast<std::size_t>(cols_ - left));
     }
     row_ = col_ = -1;

@@ -166,8 +166,10 @@ TEST(TerminalE2e, KeysInEveryTerminalsFormReachTheProgram) {
     t.wait_for([](const Screen& x) { return x.cell(1, 3).byte() == 130; }, "é at the top left of the drawing");
 }
 
-// Presenting sends only what changed: a key costs the bytes of the cells it
-// changed and a cursor move, where a repaint of the screen is over 2000.
+// Presenting sends only what changed, in the attributes that changed, with
+// the cheapest cursor motions, and leaves the colours set between keys: a key
+// costs the bytes of the cells it changed and the cursor's trips, where a
+// repaint of the screen is over 2000.
 TEST(TerminalE2e, AKeyCostsTheBytesOfWhatItChangedNotARepaint) {
     Tmux t;
     ASSERT_TRUE(t.start(Tmux::glyphmere()));
@@ -179,12 +181,16 @@ TEST(TerminalE2e, AKeyCostsTheBytesOfWhatItChangedNotARepaint) {
         long at_most;
     };
     const Step steps[] = {
-        // Two menu items (31 and 9 cells) change colour.
-        {"Right", "File highlighted", [](const Screen& s) { return s.cell(32, 2).pc_bg() == 4; }, 300},
-        {"Escape", "the editor", [](const Screen& s) { return s.contains("X:1 Y:1"); }, 1000},
-        // One cell and the cursor position on the status line.
-        {"x", "x drawn", [](const Screen& s) { return s.cell(1, 3).ch == U'x' && s.contains("X:2 Y:1"); }, 120},
-        {"Down", "the cursor a row down", [](const Screen& s) { return s.contains("X:2 Y:2"); }, 100},
+        // Two menu items (31 and 9 cells) change colour: their glyphs, a
+        // background colour each, the way there and back.
+        {"Right", "File highlighted", [](const Screen& s) { return s.cell(32, 2).pc_bg() == 4; }, 54},
+        // The status line on row 25, in its three colours.
+        {"Escape", "the editor", [](const Screen& s) { return s.contains("X:1 Y:1"); }, 165},
+        // The cell (1), the cursor's place saved (ESC 7, 2), to the status
+        // line's X (ESC[25;51H, 8), its digit (1), the place restored (2).
+        {"x", "x drawn", [](const Screen& s) { return s.cell(1, 3).ch == U'x' && s.contains("X:2 Y:1"); }, 14},
+        // A line feed (1), then the same trip to the status line's Y.
+        {"Down", "the cursor a row down", [](const Screen& s) { return s.contains("X:2 Y:2"); }, 14},
     };
     int n = 0;
     for (const Step& step : steps) {
