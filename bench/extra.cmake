@@ -1,10 +1,5 @@
 # The real program in a pseudo-terminal, beside the least an ncursesw program
 # does to fill the screen: start-up time, memory, bytes per key, a large load.
-if(DEFINED GLYPHMERE_SAMPLES_DIR)
-  set(pty_samples ${GLYPHMERE_SAMPLES_DIR})
-else()
-  set(pty_samples ${CMAKE_SOURCE_DIR}/../shared/samples)
-endif()
 
 add_executable(minimal_ncurses ${CMAKE_CURRENT_SOURCE_DIR}/minimal_ncurses.cpp)
 target_include_directories(minimal_ncurses PRIVATE ${CURSES_INCLUDE_DIRS})
@@ -14,7 +9,7 @@ target_link_libraries(minimal_ncurses PRIVATE ${CURSES_LIBRARIES} glyphmere_warn
 add_executable(pty_driver ${CMAKE_CURRENT_SOURCE_DIR}/pty_driver.cpp)
 target_compile_definitions(pty_driver PRIVATE
   GLYPHMERE_BINARY_DIR="${CMAKE_BINARY_DIR}"
-  GLYPHMERE_SAMPLES_DIR="${pty_samples}")
+  GLYPHMERE_SAMPLES_DIR="${GLYPHMERE_SAMPLES_DIR}")
 target_link_libraries(pty_driver PRIVATE glyphmere_core glyphmere_warnings util)
 add_dependencies(pty_driver glyphmere minimal_ncurses)
 
