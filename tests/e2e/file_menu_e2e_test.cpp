@@ -9,12 +9,6 @@
 
 namespace {
 
-bool blank(const Screen& s) {
-    for (const ScreenCell& c : s.cells)
-        if (c.ch != U' ') return false;
-    return true;
-}
-
 std::string cursor(const Tmux& t) { return t.format("#{cursor_x},#{cursor_y}"); }
 
 // A lone Esc is told from an Alt prefix by a pause, so after each Esc the
@@ -44,12 +38,7 @@ void leave_file_menu(const Tmux& t) {
 
 TEST(FileMenuE2e, PickedColoursSurviveSaveAndLoadThroughTheFileMenu) {
     Tmux t;
-    ASSERT_TRUE(t.start(Tmux::glyphmere()));
-    const Screen page0 = t.wait_for([](const Screen& s) { return !blank(s); }, "the first page");
-    t.keys({"Enter"});
-    t.wait_for([&](const Screen& s) { return s.raw != page0.raw; }, "the second page");
-    t.keys({"Enter"});
-    t.wait_for([](const Screen& s) { return s.text(1).starts_with("Tarnwick:Glyphmere"); }, "the menu bar");
+    ASSERT_TRUE(start_to_menu_bar(t));
     enter_editor(t);
 
     // Light red (15 - 3) on black, then the same on blue, then blinking.

@@ -240,18 +240,6 @@ TEST(ReaderInTerminal, SampleArtLooksAsInARealTerminal) {
     }
 }
 
-// Drives the real program into the editor in a terminal.
-bool enter_editor(Tmux& t, const std::string& dir) {
-    if (!t.start(Tmux::glyphmere(), dir) || !t.wait_for_text("t h e   a n s i").matched) return false;
-    t.keys({"Space"});
-    if (!t.wait_for_text("quick start").matched) return false;
-    t.keys({"Space"});
-    if (!t.wait_for([](const Screen& s) { return s.text(1).starts_with("Tarnwick"); }, "the menu bar").matched)
-        return false;
-    t.keys({"Escape"});
-    return t.wait_for_text("X:1 Y:1").matched;
-}
-
 // Alt-L in the real program: the drawing window shows what the reader drew
 // in a scenario (which the test above ties to a terminal), and the status
 // line the cursor where the reader left it.
@@ -267,7 +255,7 @@ TEST(ReaderInTerminal, ProgramLoadsSampleArtWithAltL) {
         ASSERT_FALSE(dir.empty());
         std::ofstream(dir + "/SCREEN.ANS", std::ios::binary) << file;
         Tmux t;
-        ASSERT_TRUE(enter_editor(t, dir));
+        ASSERT_TRUE(start_in_editor(t, dir));
         t.keys({"M-l"});
         ASSERT_TRUE(t.wait_for_text("SCREEN.ANS___").matched);
         t.keys({"Enter"});

@@ -8,21 +8,6 @@
 
 namespace {
 
-bool blank(const Screen& s) {
-    for (const ScreenCell& c : s.cells)
-        if (c.ch != U' ') return false;
-    return true;
-}
-
-// Start-up: two help pages, a key each, then the menu bar.
-Screen start_to_menu_bar(const Tmux& t) {
-    const Screen page0 = t.wait_for([](const Screen& s) { return !blank(s); }, "the first start-up page");
-    t.keys({"Enter"});
-    t.wait_for([&](const Screen& s) { return s.raw != page0.raw; }, "the second start-up page");
-    t.keys({"Enter"});
-    return t.wait_for([](const Screen& s) { return s.text(1).starts_with("Tarnwick:Glyphmere"); }, "the menu bar");
-}
-
 // The column where each menu item starts on row 2.
 constexpr int item_start[6] = {1, 32, 41, 50, 60, 73};
 
@@ -34,8 +19,8 @@ int lit_item(const Screen& s) {
 
 TEST(ShellE2e, MenuBarInItsColoursAndTheHighlightMoves) {
     Tmux t;
-    ASSERT_TRUE(t.start(Tmux::glyphmere()));
-    Screen s = start_to_menu_bar(t);
+    ASSERT_TRUE(start_to_menu_bar(t));
+    Screen s = t.capture();
     EXPECT_EQ(s.text(1), "Tarnwick:Glyphmere                       (C) 2026 Tarnwick. All rights reserved.");
     EXPECT_EQ(s.text(2), "   Glyphmere                     File     Edit      Draw      Options     Exit");
     for (int col = 1; col <= 80; ++col) {
@@ -51,8 +36,7 @@ TEST(ShellE2e, MenuBarInItsColoursAndTheHighlightMoves) {
 
 TEST(ShellE2e, AboutBoxOverTheDrawingAndGoneAfterAKey) {
     Tmux t;
-    ASSERT_TRUE(t.start(Tmux::glyphmere()));
-    start_to_menu_bar(t);
+    ASSERT_TRUE(start_to_menu_bar(t));
     // Draw something where the box will stand, then back to the menu bar.
     t.keys({"Escape"});
     t.wait_for([](const Screen& x) { return x.text(25).starts_with("Set:A"); }, "the editor's status line");
@@ -84,8 +68,7 @@ TEST(ShellE2e, AboutBoxOverTheDrawingAndGoneAfterAKey) {
 
 TEST(EditorE2e, DrawScrollAndReadItBack) {
     Tmux t;
-    ASSERT_TRUE(t.start(Tmux::glyphmere()));
-    start_to_menu_bar(t);
+    ASSERT_TRUE(start_to_menu_bar(t));
     t.keys({"Right", "Right", "Right", "Enter"});  // "Draw"
     Screen s = t.wait_for([](const Screen& x) { return x.text(25).starts_with("Set:A"); }, "the status line");
     EXPECT_EQ(s.text(25), "Set:A F1:Ç F2:ü F3:é F4:â F5:ä F6:à F7:å F8:ç   X:1 Y:1 P:0");

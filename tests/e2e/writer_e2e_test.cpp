@@ -137,24 +137,11 @@ int count_differences(const Screen& a, int a_row, const Screen& b, int b_row, in
     return wrong;
 }
 
-// Starts the real program in `dir` and goes through the start-up pages and
-// the menu bar into the editor.
-bool enter_editor(Tmux& t, const std::string& dir) {
-    if (!t.start(Tmux::glyphmere(), dir) || !t.wait_for_text("t h e   a n s i").matched) return false;
-    t.keys({"Space"});
-    if (!t.wait_for_text("quick start").matched) return false;
-    t.keys({"Space"});
-    if (!t.wait_for([](const Screen& s) { return s.text(1).starts_with("Tarnwick"); }, "the menu bar").matched)
-        return false;
-    t.keys({"Escape"});
-    return t.wait_for_text("X:1 Y:1").matched;
-}
-
 TEST(WriterInTerminal, DrawingMadeInTheProgramPrintsTheSame) {
     const std::string dir = make_temp_dir("writer-e2e");
     ASSERT_FALSE(dir.empty());
     Tmux t;
-    ASSERT_TRUE(enter_editor(t, dir));
+    ASSERT_TRUE(start_in_editor(t, dir));
     t.type("Hello ");
     t.keys({"F1", "F2", "F3", "Enter"});
     t.keys({"M-f", "Left", "Enter"});  // yellow
@@ -199,7 +186,7 @@ TEST(WriterInTerminal, HangupKeepsTheUnsavedDrawing) {
         const std::string dir = make_temp_dir("writer-e2e");
         ASSERT_FALSE(dir.empty());
         Tmux t;
-        ASSERT_TRUE(enter_editor(t, dir));
+        ASSERT_TRUE(start_in_editor(t, dir));
         t.type("Hello");
         ASSERT_TRUE(t.wait_for([](const Screen& s) { return s.text(3) == "Hello"; }, "the typing").matched);
 

@@ -492,3 +492,29 @@ TerminalState Tmux::terminal_state() const {
     t.application_keypad = app_keypad, t.mouse = mouse;
     return t;
 }
+
+namespace {
+bool blank_screen(const Screen& s) {
+    for (const ScreenCell& c : s.cells)
+        if (c.ch != U' ') return false;
+    return true;
+}
+}  // namespace
+
+bool start_to_menu_bar(Tmux& t, const std::string& cwd) {
+    if (!t.start(Tmux::glyphmere(), cwd)) return false;
+    const Screen page0 = t.wait_for([](const Screen& s) { return !blank_screen(s); }, "the first start-up page");
+    if (!page0.matched) return false;
+    t.keys({"Enter"});
+    if (!t.wait_for([&](const Screen& s) { return s.raw != page0.raw; }, "the second start-up page").matched)
+        return false;
+    t.keys({"Enter"});
+    return t.wait_for([](const Screen& s) { return s.text(1).starts_with("Tarnwick:Glyphmere"); }, "the menu bar")
+        .matched;
+}
+
+bool start_in_editor(Tmux& t, const std::string& cwd) {
+    if (!start_to_menu_bar(t, cwd)) return false;
+    t.keys({"Escape"});
+    return t.wait_for_text("X:1 Y:1").matched;
+}

@@ -150,3 +150,10 @@ private:
     bool started_ = false;
     pid_t watchdog_ = -1;
 };
+
+// Starts the real program in `cwd` (by default the driver's work directory)
+// and takes it through the two start-up pages, a key each, to the menu bar.
+// Returns false (with a failure recorded) when a screen does not come.
+bool start_to_menu_bar(Tmux& t, const std::string& cwd = {});
+// The same, then Esc on the menu bar into the editor.
+bool start_in_editor(Tmux& t, const std::string& cwd = {});
