@@ -131,18 +131,14 @@ Page read_page(const std::filesystem::path& path) {
 }
 
 // Byte 7, 8, 10 and 13 are controls to putch, and a glyph in the last cell of
-// the screen would scroll it, so those go in as blocks.
+// the screen would scroll it, so those are drawn in place.
 void draw_cell(int col, int row, std::uint8_t ch) {
     const bool control = ch == 7 || ch == 8 || ch == 10 || ch == 13;
-    if (control || (col == screen_cols && row == screen_rows)) {
-        WindowInfo info;
-        gettextinfo(&info);
-        const Cell c{ch, info.attribute};
-        puttext(col, row, col, row, &c);
-        return;
-    }
     gotoxy(col, row);
-    putch(ch);
+    if (control || (col == screen_cols && row == screen_rows))
+        putch_in_place(ch);
+    else
+        putch(ch);
 }
 
 ScreenImage draw_page(const Page& page) {

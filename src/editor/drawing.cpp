@@ -83,11 +83,8 @@ void write_at_cursor(std::uint8_t ch) {
     const bool last_row = info.top + wherey() - 1 >= info.bottom;
     const bool last_cell = last_row && info.left + wherex() - 1 >= info.right;
     if (ch == 10 && last_row) return;
-    if (last_cell && ch != 7 && ch != 8 && ch != 13 && ch != 10) {
-        const int col = info.left + wherex() - 1, row = info.top + wherey() - 1;
-        const Cell c{ch, info.attribute};
-        puttext(col, row, col, row, &c);
-        return;
-    }
-    putch(ch);
+    if (last_cell && ch != 7 && ch != 8 && ch != 13 && ch != 10)
+        putch_in_place(ch);
+    else
+        putch(ch);
 }

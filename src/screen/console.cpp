@@ -123,6 +123,10 @@ void putch(int ch) {
     }
 }
 
+void putch_in_place(int ch) {
+    if (on_screen(cur_col, cur_row)) cell_at(cur_col, cur_row) = Cell{static_cast<std::uint8_t>(ch), text_attr};
+}
+
 void cputs(const char* s) {
     while (*s) putch(static_cast<unsigned char>(*s++));
 }

@@ -18,6 +18,11 @@ void textcolor(int color);
 void textbackground(int color);
 
 void putch(int ch);
+// Draws the glyph of any byte at the cursor in the current attribute, as the
+// BIOS write-character service does: the cursor stays, nothing wraps or
+// scrolls, and no byte counts as a control. For the cells where putch would
+// scroll (a window's last cell) or obey a control byte.
+void putch_in_place(int ch);
 void cputs(const char* s);
 void cprintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void clrscr();

@@ -34,19 +34,14 @@ Rect frame_rect(int left, int top, int width, int height) {
 
 bool usable(const Rect& r) { return r.left <= r.right && r.top <= r.bottom; }
 
-// Writing the screen's last cell with putch would scroll the whole screen,
-// so that one cell is placed directly.
+// Writing the screen's last cell with putch would scroll the whole screen.
 void frame_char(int col, int row, std::uint8_t ch) {
     if (col < 1 || col > screen_cols || row < 1 || row > screen_rows) return;
-    if (col == screen_cols && row == screen_rows) {
-        WindowInfo info;
-        gettextinfo(&info);
-        const Cell c{ch, info.attribute};
-        puttext(col, row, col, row, &c);
-        return;
-    }
     gotoxy(col, row);
-    putch(ch);
+    if (col == screen_cols && row == screen_rows)
+        putch_in_place(ch);
+    else
+        putch(ch);
 }
 
 int shown_color(int text_color) { return text_color == 0 ? 15 : text_color; }

@@ -21,9 +21,7 @@ void put_clipped(const char* s) {
         const bool last_row = wherey() >= height;
         if (ch == 10 && last_row) return;
         if (last_row && wherex() >= width && ch != 7 && ch != 8 && ch != 13) {
-            const Cell c{ch, info.attribute};
-            puttext(info.left + wherex() - 1, info.top + wherey() - 1, info.left + wherex() - 1,
-                    info.top + wherey() - 1, &c);
+            putch_in_place(ch);
             return;
         }
         putch(ch);
@@ -35,11 +33,7 @@ void put_clipped(const char* s) {
 // move, leaving the field and the text out of step (and a line feed on the
 // prompt line would scroll the whole screen).
 void put_glyph(std::uint8_t ch) {
-    WindowInfo info;
-    gettextinfo(&info);
-    const int col = info.left + wherex() - 1, row = info.top + wherey() - 1;
-    const Cell c{ch, info.attribute};
-    puttext(col, row, col, row, &c);
+    putch_in_place(ch);
     gotoxy(wherex() + 1, wherey());
 }
 
