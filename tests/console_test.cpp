@@ -85,6 +85,21 @@ const ConsoleCase console_cases[] = {
          EXPECT_EQ(cell(r.screen, 80, 24).ch, 'Z');
          expect_cursor(r, 1, 25);
      }},
+    {"putch_in_place_never_moves_or_scrolls",
+     [] {
+         cputs("top");
+         textattr(0x4E);
+         gotoxy(80, 25);
+         putch_in_place('Z');
+         gotoxy(5, 5);
+         putch_in_place(10);
+     },
+     [](const ScenarioResult& r) {
+         expect_text(r, 1, 1, "top");
+         EXPECT_EQ(cell(r.screen, 80, 25), (Cell{'Z', 0x4E}));
+         EXPECT_EQ(cell(r.screen, 5, 5), (Cell{10, 0x4E}));
+         expect_cursor(r, 5, 5);
+     }},
     {"line_feed_on_bottom_row_scrolls", [] { window(1, 3, 80, 4); cputs("x\r\n\r\n"); },
      [](const ScenarioResult& r) {
          EXPECT_EQ(cell(r.screen, 1, 3).ch, ' ');
