@@ -100,6 +100,25 @@ const ConsoleCase console_cases[] = {
          EXPECT_EQ(cell(r.screen, 5, 5), (Cell{10, 0x4E}));
          expect_cursor(r, 5, 5);
      }},
+    {"putch_within_window_stops_at_the_window_end",
+     [] {
+         cputs("top");
+         window(10, 5, 12, 6);
+         gotoxy(3, 1);
+         const bool a = putch_within_window('a');  // wraps to the last row
+         const bool lf = putch_within_window(10);  // already on the last row
+         gotoxy(3, 2);
+         const bool z = putch_within_window('z');  // the window's last cell
+         window(1, 1, 80, 25);
+         gotoxy(1, 20);
+         cprintf("%d%d%d", a, lf, z);
+     },
+     [](const ScenarioResult& r) {
+         expect_text(r, 1, 1, "top");
+         EXPECT_EQ(cell(r.screen, 12, 5).ch, 'a');
+         EXPECT_EQ(cell(r.screen, 12, 6).ch, 'z');
+         expect_text(r, 1, 20, "100");
+     }},
     {"line_feed_on_bottom_row_scrolls", [] { window(1, 3, 80, 4); cputs("x\r\n\r\n"); },
      [](const ScenarioResult& r) {
          EXPECT_EQ(cell(r.screen, 1, 3).ch, ' ');

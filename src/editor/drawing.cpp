@@ -76,15 +76,3 @@ void clear_drawing() {
     window(1, first_view_row, screen_cols, last_view_row);
     clrscr();
 }
-
-void write_at_cursor(std::uint8_t ch) {
-    WindowInfo info;
-    gettextinfo(&info);
-    const bool last_row = info.top + wherey() - 1 >= info.bottom;
-    const bool last_cell = last_row && info.left + wherex() - 1 >= info.right;
-    if (ch == 10 && last_row) return;
-    if (last_cell && ch != 7 && ch != 8 && ch != 13 && ch != 10)
-        putch_in_place(ch);
-    else
-        putch(ch);
-}

@@ -35,7 +35,3 @@ void scroll_view_up(std::int16_t left, std::int16_t top, std::int16_t right, std
 void scroll_view_down(std::int16_t left, std::int16_t top, std::int16_t right, std::int16_t bottom);
 void bios_scroll(std::int16_t top, std::int16_t left, std::int16_t bottom, std::int16_t right, std::int16_t function);
 void clear_drawing();
-// Writes one byte at the console cursor like putch, except that the drawing
-// window never scrolls: a glyph in the window's last cell is placed there and
-// a line feed on the last row does nothing.
-void write_at_cursor(std::uint8_t ch);

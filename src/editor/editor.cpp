@@ -14,8 +14,10 @@ namespace {
 // lines from 202 on never move.
 constexpr int last_moving_line = 200;
 
+// Typing never moves the view: a scroll of the window by the console would
+// put the drawing out of step with top_line and the buffer.
 void type_byte(std::uint8_t ch) {
-    write_at_cursor(ch);
+    putch_within_window(ch);
     if (++cur_x == 81) {
         cur_x = 1;
         if (cur_y < view_rows) ++cur_y;
@@ -37,7 +39,7 @@ void delete_cell() {
     gettext(cur_x + 1, row, 80, row, screen_save.data());
     puttext(cur_x, row, 79, row, screen_save.data());
     gotoxy(80, cur_y);
-    write_at_cursor(' ');
+    putch_within_window(' ');
 }
 
 // Buffer lines travel through screen row 25, one block copy each way.

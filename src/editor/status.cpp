@@ -41,7 +41,7 @@ void draw_status_line() {
 
 void function_key(std::uint8_t scan) {
     if (scan >= 0x3B && scan <= 0x42) {
-        write_at_cursor(char_sets[char_set][scan - 0x3B]);
+        putch_within_window(char_sets[char_set][scan - 0x3B]);
         cur_x = static_cast<std::int16_t>(cur_x == 80 ? 1 : cur_x + 1);
     } else if (scan == 0x43) {
         char_set = static_cast<std::int16_t>(char_set == 0 ? 15 : char_set - 1);

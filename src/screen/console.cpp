@@ -127,6 +127,18 @@ void putch_in_place(int ch) {
     if (on_screen(cur_col, cur_row)) cell_at(cur_col, cur_row) = Cell{static_cast<std::uint8_t>(ch), text_attr};
 }
 
+bool putch_within_window(int ch) {
+    const int b = ch & 0xFF;
+    const bool last_row = cur_row >= win_bottom;
+    if (b == 10 && last_row) return false;
+    if (last_row && cur_col >= win_right && b != 7 && b != 8 && b != 13) {
+        putch_in_place(b);
+        return false;
+    }
+    putch(b);
+    return true;
+}
+
 void cputs(const char* s) {
     while (*s) putch(static_cast<unsigned char>(*s++));
 }

@@ -23,6 +23,10 @@ void putch(int ch);
 // scrolls, and no byte counts as a control. For the cells where putch would
 // scroll (a window's last cell) or obey a control byte.
 void putch_in_place(int ch);
+// putch that never scrolls the window: a glyph in the window's last cell is
+// drawn in place, and a line feed on its last row is dropped. Returns false
+// when one of those happened, so that text beyond it can be cut.
+bool putch_within_window(int ch);
 void cputs(const char* s);
 void cprintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void clrscr();

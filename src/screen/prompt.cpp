@@ -13,18 +13,7 @@ int upper(int c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
 // does not fit is cut where the window ends, so the prompt line and the
 // error box can't push the drawing beneath them off the screen.
 void put_clipped(const char* s) {
-    WindowInfo info;
-    gettextinfo(&info);
-    const int width = info.right - info.left + 1, height = info.bottom - info.top + 1;
-    for (; *s; ++s) {
-        const auto ch = static_cast<unsigned char>(*s);
-        const bool last_row = wherey() >= height;
-        if (ch == 10 && last_row) return;
-        if (last_row && wherex() >= width && ch != 7 && ch != 8 && ch != 13) {
-            putch_in_place(ch);
-            return;
-        }
-        putch(ch);
+    while (*s && putch_within_window(static_cast<unsigned char>(*s++))) {
     }
 }
 
