@@ -11,20 +11,13 @@
 #include "editor/status.h"
 #include "keys.h"
 #include "scenario.h"
+#include "screen_setup.h"
 #include "screen/console.h"
 #include "screen/frontend.h"
 
 namespace {
 
 constexpr Cell blank{' ', 0x0F};
-
-// The state app_main leaves before the menu bar: a blank screen and buffer.
-void fresh_start() {
-    textbackground(0);
-    textcolor(15);
-    clrscr();
-    for (auto& line : text_buf) gettext(1, 1, 80, 1, line.data());
-}
 
 // Labels every buffer line with its number ("L007"), at both ends, and
 // shows the view.

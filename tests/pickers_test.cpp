@@ -8,31 +8,11 @@
 #include "editor/pickers.h"
 #include "keys.h"
 #include "scenario.h"
+#include "screen_setup.h"
 #include "screen/console.h"
 #include "shell/app.h"
 
 namespace {
-
-void fresh_start() {
-    textbackground(0);
-    textcolor(15);
-    clrscr();
-    for (auto& line : text_buf) gettext(1, 1, 80, 1, line.data());
-}
-
-void paint_drawing() {
-    for (int row = 3; row <= 24; ++row)
-        for (int col = 1; col <= 80; ++col) {
-            const Cell c{static_cast<std::uint8_t>('A' + (row + col) % 26), static_cast<Attr>((row * 5 + col) & 0x7F)};
-            puttext(col, row, col, row, &c);
-        }
-}
-
-ScreenImage whole_screen() {
-    ScreenImage s;
-    gettext(1, 1, 80, 25, s.data());
-    return s;
-}
 
 // The foreground picker's inside starts at screen column 15, row 10.
 Cell fg_swatch(const ScreenImage& s, int k, int part) {
@@ -134,7 +114,7 @@ TEST(Pickers, AnyCharacterKeyClosesAndKeepsTheColour) {
     for (const KeyCode closing : {key::Esc, key::Enter, key::Space, key::ch('q')}) {
         const auto r = run_scenario({key::Right, key::Left, key::Left, closing, key::Right, closing}, [] {
             fresh_start();
-            paint_drawing();
+            paint_pattern(3, 24);
             window(1, 3, 80, 24);
             const ScreenImage before = whole_screen();
             fg_color = 5;
@@ -253,7 +233,7 @@ TEST(FileMenu, HighlightMovesAndWraps) {
 TEST(FileMenu, ReturnToEditingRestoresTheDrawingAndTheWholeScreenWindow) {
     const auto r = run_scenario({key::Esc, key::Enter}, [] {
         fresh_start();
-        paint_drawing();
+        paint_pattern(3, 24);
         window(1, 3, 80, 25);  // as a load leaves it
         const ScreenImage before = whole_screen();
         file_menu();

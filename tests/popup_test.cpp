@@ -5,25 +5,12 @@
 #include <string>
 
 #include "scenario.h"
+#include "screen_setup.h"
 #include "screen/console.h"
 #include "screen/frontend.h"
 #include "screen/popup.h"
 
 namespace {
-
-void paint_pattern() {
-    for (int row = 1; row <= 25; ++row)
-        for (int col = 1; col <= 80; ++col) {
-            const Cell c{static_cast<std::uint8_t>('a' + (row * 3 + col) % 26), static_cast<Attr>((row * 11 + col) & 0xFF)};
-            puttext(col, row, col, row, &c);
-        }
-}
-
-ScreenImage whole_screen() {
-    ScreenImage s;
-    gettext(1, 1, 80, 25, s.data());
-    return s;
-}
 
 TEST(Popup, FilesTitleCentredOnTheTopEdge) {
     const auto r = run_scenario({}, [] { popup(20, 4, 20, 5, "FILES", 9, 1, 3); });

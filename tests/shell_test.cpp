@@ -6,6 +6,7 @@
 #include "editor/drawing.h"
 #include "keys.h"
 #include "scenario.h"
+#include "screen_setup.h"
 #include "screen/console.h"
 #include "shell/app.h"
 
@@ -18,15 +19,6 @@ ScenarioOptions with_help(std::function<void(int)> on_wait = {}) {
     o.files["help.dat"] = test_help_dat();
     o.on_wait = std::move(on_wait);
     return o;
-}
-
-// Fills rows 3..25 with a pattern, as a drawing left there would.
-void paint_pattern() {
-    for (int row = 3; row <= 25; ++row)
-        for (int col = 1; col <= 80; ++col) {
-            const Cell c{static_cast<std::uint8_t>('a' + (row + col) % 26), static_cast<Attr>((row * 7 + col) & 0xFF)};
-            puttext(col, row, col, row, &c);
-        }
 }
 
 // Index of each menu item's first column on row 2.
@@ -140,7 +132,7 @@ TEST(MenuBar, EscEntersTheEditorWhateverIsHighlighted) {
 TEST(AboutBox, DrawnOverTheScreenAndRestoredExactly) {
     const auto r = run_scenario(keys(start_keys, std::vector<KeyCode>{key::Enter, key::ch('k')}), {},
                                 with_help([](int wait) {
-                                    if (wait == 2) paint_pattern();
+                                    if (wait == 2) paint_pattern(3, 25);
                                 }));
     ASSERT_TRUE(r.ran_out_of_keys) << r.err;
     ASSERT_EQ(r.waits.size(), 5u);

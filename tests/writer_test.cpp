@@ -22,6 +22,7 @@
 #include "editor/editor.h"
 #include "keys.h"
 #include "scenario.h"
+#include "screen_setup.h"
 #include "screen/console.h"
 #include "screen/frontend.h"
 #include "screen/popup.h"
@@ -247,14 +248,6 @@ TEST(WriterEncoder, NextLineStartsAtOnceAfterColumn80) {
 // ---- save_ansi ---------------------------------------------------------------
 
 constexpr KeyCode yes = 'y', no = 'n';
-
-// The state app_main leaves before the menu bar: a blank screen and buffer.
-void fresh_start() {
-    textbackground(0);
-    textcolor(15);
-    clrscr();
-    for (auto& line : text_buf) gettext(1, 1, 80, 1, line.data());
-}
 
 void put_text(int col, int row, const std::string& text, Attr a) {
     for (std::size_t i = 0; i < text.size(); ++i) {
