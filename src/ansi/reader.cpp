@@ -1,12 +1,17 @@
 #include "ansi/reader.h"
 
-#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstring>
 
 #include "ansi/escape.h"
 #include "ansi/writer.h"
 #include "editor/drawing.h"
 #include "screen/console.h"
+#include "screen/frontend.h"
 #include "screen/prompt.h"
 
 std::array<std::uint8_t, 80> esc_buf{};
@@ -102,6 +107,25 @@ void feed_block(const std::uint8_t* bytes, std::size_t count) {
     }
 }
 
+// How opening the named file for a load went.
+enum class Opened { file, not_found, not_regular };
+
+// Opens without blocking (a FIFO would wait in open for a writer for ever)
+// and takes only a regular file: a FIFO, a device or a directory is refused,
+// and the descriptor is put back to blocking reads for the file itself.
+Opened open_load_file(const char* name, int& fd) {
+    fd = *name ? open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY) : -1;
+    if (fd < 0) return Opened::not_found;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        fd = -1;
+        return Opened::not_regular;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return Opened::file;
+}
+
 }  // namespace
 
 void feed_char(std::uint8_t byte) { feed(byte); }
@@ -121,25 +145,31 @@ void load_ansi() {
     read_line(1, 25, name_len, name.data());
     window(1, 3, 80, 25);
 
-    std::FILE* file = std::fopen(name.data(), "rb");
-    if (!file) {
+    int fd = -1;
+    const Opened opened = open_load_file(name.data(), fd);
+    if (opened == Opened::not_found) {
         show_error("File or path NOT FOUND");
         return;
     }
-    // Reads go straight into file_block; a stream buffer would only copy twice.
-    std::setvbuf(file, nullptr, _IONBF, 0);
+    if (opened == Opened::not_regular) {
+        show_error("Read error!");
+        return;
+    }
     bool failed = false;
     for (;;) {
-        const std::size_t got = std::fread(file_block.data(), 1, file_block.size(), file);
-        feed_block(file_block.data(), got);
-        if (got < file_block.size()) {
-            failed = std::ferror(file) != 0;
+        const ssize_t got = read(fd, file_block.data(), file_block.size());
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) {
+            failed = got < 0;
             break;
         }
+        feed_block(file_block.data(), static_cast<std::size_t>(got));
+        // A stop signal must not wait for the end of a long file.
+        poll_stop_signal();
     }
     follow_load_cursor();
-    std::fclose(file);
-    // A name that opens but cannot be read (a directory, a failing disk)
-    // keeps whatever was drawn before the failure.
+    close(fd);
+    // A name that opens but cannot be read (a failing disk) keeps whatever
+    // was drawn before the failure.
     if (failed) show_error("Read error!");
 }

@@ -245,6 +245,10 @@ void handle_stop_signal(int signal) {
     end_program(1);
 }
 
+void poll_stop_signal() {
+    if (frontend) frontend->poll_stop();
+}
+
 namespace {
 bool keep_final_screen = false;
 }

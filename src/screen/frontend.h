@@ -13,6 +13,9 @@ public:
     virtual void bell() = 0;
     // Puts the real terminal back as it was found. Safe to call more than once.
     virtual void shutdown() = 0;
+    // Acts at once on a stop signal that arrived while the program was busy
+    // away from a key wait (a long load); returns when none is pending.
+    virtual void poll_stop() {}
 };
 
 void set_frontend(Frontend* fe);
@@ -35,6 +38,9 @@ int cursor_row();
 using StopHandler = void (*)(int signal);
 void set_stop_handler(StopHandler handler);
 [[noreturn]] void handle_stop_signal(int signal);
+// For long work between key waits: a pending stop signal ends the program
+// here, as it would at the next key wait.
+void poll_stop_signal();
 
 // Asks the front end to leave the final screen visible on the real terminal
 // once it has been restored (the farewell line), instead of wiping it.
