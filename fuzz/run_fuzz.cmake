@@ -1,8 +1,9 @@
-# Builds the fuzz target with clang in a tree of its own and runs it for a
-# bounded time; any finding fails. Run by the ctest test reader_fuzz:
-#   cmake -DSOURCE_DIR=<fuzz dir> -DBUILD_DIR=<tree> -DSAMPLES=<sample art>
-#         -DSECONDS=<n> -P run_fuzz.cmake
-foreach(var SOURCE_DIR BUILD_DIR SAMPLES SECONDS)
+# Builds one fuzz target with clang in a tree of its own and runs it for a
+# bounded time; any finding fails. Run by the ctest tests reader_fuzz and
+# decoder_fuzz:
+#   cmake -DSOURCE_DIR=<fuzz dir> -DBUILD_DIR=<tree> -DTARGET=<target>
+#         -DSAMPLES=<seed inputs, or empty for none> -DSECONDS=<n> -P run_fuzz.cmake
+foreach(var SOURCE_DIR BUILD_DIR TARGET SECONDS)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "run_fuzz.cmake needs -D${var}=...")
   endif()
@@ -16,19 +17,24 @@ if(rc)
   message(FATAL_ERROR "configuring the fuzz build failed (${rc})")
 endif()
 cmake_host_system_information(RESULT cores QUERY NUMBER_OF_LOGICAL_CORES)
-execute_process(COMMAND ${CMAKE_COMMAND} --build ${BUILD_DIR} -j ${cores} RESULT_VARIABLE rc)
+execute_process(COMMAND ${CMAKE_COMMAND} --build ${BUILD_DIR} --target ${TARGET} -j ${cores} RESULT_VARIABLE rc)
 if(rc)
   message(FATAL_ERROR "building the fuzz target failed (${rc})")
 endif()
 
-# New inputs go to the tree's own corpus; the sample art, read-only, is where it starts.
+# New inputs go to the tree's own corpus; the seeds (the sample art for the
+# reader), read-only, are where it starts.
 set(corpus ${BUILD_DIR}/corpus)
 file(MAKE_DIRECTORY ${corpus} ${BUILD_DIR}/findings)
-if(NOT IS_DIRECTORY ${SAMPLES})
-  message(FATAL_ERROR "no sample directory ${SAMPLES}")
+set(seeds "")
+if(SAMPLES)
+  if(NOT IS_DIRECTORY ${SAMPLES})
+    message(FATAL_ERROR "no sample directory ${SAMPLES}")
+  endif()
+  set(seeds ${SAMPLES})
 endif()
-execute_process(COMMAND ${BUILD_DIR}/reader_fuzz -max_total_time=${SECONDS} -max_len=4096 -timeout=10
-                        -print_final_stats=1 -artifact_prefix=${BUILD_DIR}/findings/ ${corpus} ${SAMPLES}
+execute_process(COMMAND ${BUILD_DIR}/${TARGET} -max_total_time=${SECONDS} -max_len=4096 -timeout=10
+                        -print_final_stats=1 -artifact_prefix=${BUILD_DIR}/findings/ ${corpus} ${seeds}
                 RESULT_VARIABLE rc)
 if(rc)
   message(FATAL_ERROR "the fuzzer found a problem (exit ${rc}); the input is in ${BUILD_DIR}/findings")

@@ -203,6 +203,10 @@ TEST(KeyDecoder, SequencesThatAreNoKeyAreSwallowedWhole) {
         {"SGR mouse report", {"\033[<0;10;5M" "a"}, {0x1E61}},
         {"a runaway parameter list", {"\033[" + std::string(100, '1') + "~" "a"}, {0x1E61}},
         {"a sequence broken off by a new ESC", {"\033[1\033[A"}, {Up}},
+        {"a number past int that wraps to Del", {"\033[4294967299~" "a"}, {0x1E61}},
+        {"a number that overflows int", {"\033[99999999999999999~" "a"}, {0x1E61}},
+        {"a huge modifier on an arrow", {"\033[1;4294967297A" "a"}, {0x1E61}},
+        {"just past the largest parameter a key has room for", {"\033[10003~" "a"}, {0x1E61}},
     });
 }
 

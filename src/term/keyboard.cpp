@@ -1,5 +1,7 @@
 #include "term/keyboard.h"
 
+#include <algorithm>
+
 #include "term/cp437.h"
 
 namespace {
@@ -83,12 +85,32 @@ KeyCode alt_key(std::uint8_t c) {
 // meta, the character with its top bit set.
 KeyCode meta_key(std::uint8_t b) { return alt_key(b & 0x7F); }
 
+// No key has a parameter anywhere near this; a larger number, however many
+// digits it runs to, stands for itself and makes the sequence no key.
+constexpr int param_limit = 9999;
+
 // First numeric parameter of a control sequence; -1 when there is none.
+// Saturates at param_limit + 1.
 int first_param(const std::uint8_t* p, std::size_t n) {
     int value = -1;
     for (std::size_t i = 0; i < n && p[i] >= '0' && p[i] <= '9'; ++i)
-        value = (value < 0 ? 0 : value * 10) + (p[i] - '0');
+        value = std::min((value < 0 ? 0 : value * 10) + (p[i] - '0'), param_limit + 1);
     return value;
+}
+
+// Any parameter beyond the limit (ESC [ 4294967299 ~ is not Del, nor
+// ESC [ 1 ; 99999999999 A Up).
+bool param_too_big(const std::uint8_t* p, std::size_t n) {
+    int value = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (p[i] < '0' || p[i] > '9') {
+            value = 0;
+            continue;
+        }
+        value = std::min(value * 10 + (p[i] - '0'), param_limit + 1);
+        if (value > param_limit) return true;
+    }
+    return false;
 }
 
 // The VT220 editing and function keys, ESC [ n ~, and rxvt's forms of them
@@ -116,6 +138,7 @@ int tilde_key(int n) {
 // (focus reports, bracketed-paste marks, replies to queries) and is dropped.
 int csi_key(const std::uint8_t* params, std::size_t n, std::uint8_t final_byte) {
     if (n > 0 && params[0] >= '<' && params[0] <= '?') return -1;  // private: replies, mouse
+    if (param_too_big(params, n)) return -1;
     switch (final_byte) {
     case 'A': return key_up;
     case 'B': return key_down;
