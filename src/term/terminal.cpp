@@ -14,8 +14,11 @@
 // the cursor's place saved, the trip to the status line and the place
 // restored: 14 bytes. Not loading the curses layer itself (nor any locale)
 // also makes start-up cheaper.
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <time.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -54,6 +57,15 @@ constexpr std::size_t read_chunk = 64;
 // The no_color_video bits of the attributes this front end uses.
 constexpr int ncv_reverse = 4, ncv_blink = 8, ncv_bold = 32;
 
+// Signals that end the program: each rescues the drawing and restores the
+// terminal first. SIGXFSZ is left at its default (the tests ignore it to
+// see a file size limit at work).
+constexpr int stop_signals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGPIPE, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGXCPU};
+// Once the program is ending on a stop signal, how long the terminal gets to
+// take the bytes that restore it: a terminal that has stopped reading must
+// not keep the program from ending.
+constexpr long stop_grace_ms = 300;
+
 volatile std::sig_atomic_t stop_signal = 0;
 volatile std::sig_atomic_t resized = 0;
 volatile std::sig_atomic_t suspend_asked = 0;
@@ -64,21 +76,30 @@ extern "C" void note_suspend(int) { suspend_asked = 1; }
 
 void fail(const std::string& why) { std::fprintf(stderr, "glyphmere: %s\n", why.c_str()); }
 
-
-void write_all(const std::string& bytes) {
-    for (std::size_t done = 0; done < bytes.size();) {
-        const ssize_t n = write(1, bytes.data() + done, bytes.size() - done);
-        if (n > 0) {
-            done += static_cast<std::size_t>(n);
-        } else if (n < 0 && errno == EINTR) {
-            continue;
-        } else if (n < 0 && errno == EAGAIN) {
-            pollfd p{1, POLLOUT, 0};
-            poll(&p, 1, 100);
-        } else {
-            return;  // the terminal has gone; the key wait finds out
-        }
+// A description of its own, non-blocking, of the terminal that fd stands
+// for, or -1. Non-blocking on the shared descriptor would reach the shell
+// too; this one is the program's alone, so a full terminal makes a write
+// wait where a signal can end the wait.
+int open_nonblocking(int fd) {
+    const char* name = isatty(fd) ? ttyname(fd) : nullptr;
+    if (!name) return -1;
+    const int own = open(name, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    struct stat a {}, b {};
+    if (own >= 0 && (fstat(own, &a) != 0 || fstat(fd, &b) != 0 || a.st_rdev != b.st_rdev)) {
+        close(own);
+        return -1;
     }
+    return own;
+}
+
+timespec now_monotonic() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return t;
+}
+
+long ms_between(const timespec& a, const timespec& b) {
+    return (b.tv_sec - a.tv_sec) * 1000 + (b.tv_nsec - a.tv_nsec) / 1'000'000;
 }
 
 // tputs hands its bytes to a plain function; they land in this string.
@@ -160,6 +181,27 @@ private:
     mutable std::string scratch_;
 };
 
+// Running inside GNU screen (tmux sets no STY).
+bool in_gnu_screen(const char* term) {
+    const char* sty = std::getenv("STY");
+    return std::string(term).rfind("screen", 0) == 0 && sty && *sty;
+}
+
+// xterm sends Alt-letters as 8-bit meta by default, and a typed character
+// beyond ASCII is the same bytes, so Alt can only be told apart by turning
+// metaSendsEscape on (its old value saved with XTSAVE and put back with
+// XTRESTORE). Sent to the xterm family, which knows the mode; GNU screen
+// passes it on to the terminal it runs in through its DCS passthrough.
+struct MetaStrings {
+    std::string on, back;
+};
+MetaStrings meta_strings(const char* term) {
+    const std::string on = "\033[?1036s\033[?1036h", back = "\033[?1036r";
+    if (in_gnu_screen(term)) return {"\033P" + on + "\033\\", "\033P" + back + "\033\\"};
+    if (std::string(term).rfind("xterm", 0) == 0) return {on, back};
+    return {};
+}
+
 enum class ColourMode { none, eight, sixteen };
 
 // How an attribute looks on this terminal.
@@ -174,6 +216,7 @@ public:
     KeyCode wait_key() override;
     void bell() override;
     void shutdown() override;
+    void poll_stop() override;
 
 private:
     bool load_terminal(const char* term);
@@ -185,7 +228,11 @@ private:
     void show_notice();
     void suspend();
     [[noreturn]] void stop(int sig);
+    void begin_stopping();
     void leave_last_words();
+    void write_all(const std::string& bytes);
+    bool wait_writable();
+    void set_modes(const termios& modes);
 
     Look look_of(Attr a) const;
     void set_attr(Attr a);
@@ -202,6 +249,13 @@ private:
     void flush();
 
     bool started_ = false, ended_ = false, stopped_by_signal_ = false;
+    // Output goes through a non-blocking descriptor of the terminal where
+    // one can be had. On the way out after a stop signal, writes wait for the
+    // terminal only until stop_deadline_; a write cut off mid-way leaves the
+    // terminal inside a sequence, which CAN ends before anything else is sent.
+    int out_fd_ = 1;
+    bool stopping_ = false, cut_short_ = false;
+    timespec stop_deadline_{};
     termios saved_termios_{}, raw_termios_{};
     sigset_t wait_mask_{};
     KeyDecoder decoder_;
@@ -209,7 +263,13 @@ private:
     // Terminfo: the strings as sent, the parameterised ones through tiparm.
     ParamString cup_, cuf_, cub_, cuu_, cud_, hpa_, vpa_, csr_;
     std::string cuf1_, cub1_, cuu1_, cud1_, cr_, home_, el_, ind_, ri_, clear_, sgr0_, op_, bold_, blink_, rev_;
-    std::string civis_, cnorm_, smcup_, rmcup_, bel_, rmam_, smam_, sc_, rc_;
+    std::string civis_, cnorm_, smcup_, rmcup_, bel_, rmam_, smam_, sc_, rc_, smkx_, rmkx_;
+    // xterm's metaSendsEscape: saved and on while the program runs, so that
+    // Alt-S arrives as ESC s and not as the bytes of a typed character.
+    std::string meta_on_, meta_back_;
+    // No alternate screen: terminfo has none, or GNU screen, whose entry has
+    // one that screen ignores unless told "altscreen on".
+    bool clear_on_leaving_ = false;
     bool am_ = false, xenl_ = false, bce_ = false;
     int ncv_ = 0;
     ColourMode colours_ = ColourMode::none;
@@ -271,6 +331,12 @@ bool TerminalFrontend::load_terminal(const char* term) {
     bel_ = render(string_cap("bel"));
     rmam_ = render(string_cap("rmam")), smam_ = render(string_cap("smam"));
     sc_ = render(string_cap("sc")), rc_ = render(string_cap("rc"));
+    // The keypad's own mode, as terminal programs set it: st sends Insert and
+    // Delete as ESC [ 4 h and ESC [ P without it.
+    smkx_ = render(string_cap("smkx")), rmkx_ = render(string_cap("rmkx"));
+    const MetaStrings meta = meta_strings(term);
+    meta_on_ = meta.on, meta_back_ = meta.back;
+    clear_on_leaving_ = smcup_.empty() || in_gnu_screen(term);
     am_ = tigetflag("am") > 0, xenl_ = tigetflag("xenl") > 0, bce_ = tigetflag("bce") > 0;
     ncv_ = std::max(0, tigetnum("ncv"));
     // Without a way back to the normal attribute nothing can be switched off.
@@ -309,20 +375,27 @@ bool TerminalFrontend::start() {
 
     // The handlers only set flags. The signals stay blocked except while a key
     // wait sleeps in ppoll, so each is noticed there, between two keys.
+    // The same mask is let in while a write waits for a full terminal, and
+    // long work between key waits asks for a pending stop (poll_stop). No
+    // SA_RESTART: a signal ends the wait it arrives in.
     struct sigaction sa {};
     sigemptyset(&sa.sa_mask);
     sa.sa_handler = note_stop;
-    for (int s : {SIGTERM, SIGHUP, SIGINT}) sigaction(s, &sa, nullptr);
+    for (int s : stop_signals) sigaction(s, &sa, nullptr);
     sa.sa_handler = note_resize;
     sigaction(SIGWINCH, &sa, nullptr);
     sa.sa_handler = note_suspend;
     sigaction(SIGTSTP, &sa, nullptr);
     sigset_t ours, original;
     sigemptyset(&ours);
-    for (int s : {SIGTERM, SIGHUP, SIGINT, SIGWINCH, SIGTSTP}) sigaddset(&ours, s);
+    for (int s : stop_signals) sigaddset(&ours, s);
+    for (int s : {SIGWINCH, SIGTSTP}) sigaddset(&ours, s);
     sigprocmask(SIG_BLOCK, &ours, &original);
     wait_mask_ = original;
-    for (int s : {SIGTERM, SIGHUP, SIGINT, SIGWINCH, SIGTSTP}) sigdelset(&wait_mask_, s);
+    for (int s : stop_signals) sigdelset(&wait_mask_, s);
+    for (int s : {SIGWINCH, SIGTSTP}) sigdelset(&wait_mask_, s);
+    const int own = open_nonblocking(1);
+    if (own >= 0) out_fd_ = own;
 
     // Every byte as typed: Ctrl-C, Ctrl-S, Ctrl-Q, Ctrl-Z are characters a
     // drawing may hold, CR stays CR, and the eighth bit stays. On output a
@@ -344,8 +417,10 @@ bool TerminalFrontend::start() {
 }
 
 void TerminalFrontend::enter_screen() {
-    tcsetattr(0, TCSADRAIN, &raw_termios_);
-    out_ += smcup_;  // sent with the first screen
+    set_modes(raw_termios_);
+    out_ += meta_on_;  // these go with the first screen
+    out_ += smcup_;
+    out_ += smkx_;
     shown_valid_ = false;
     notice_shown_ = false;
     attr_ = -1;
@@ -354,14 +429,87 @@ void TerminalFrontend::enter_screen() {
 }
 
 // The terminal as it was found: normal attribute, visible cursor at the
-// bottom left, the normal screen, the tty modes.
+// bottom left, the keypad and Alt modes, the normal screen, the tty modes.
+// Where there is no alternate screen, the last frame would stay on the
+// user's screen: it is cleared (before rmcup, so that where the alternate
+// screen works after all only that one is cleared).
 void TerminalFrontend::leave_screen() {
+    if (cut_short_) out_.insert(0, "\x18");
+    cut_short_ = false;
     reset_attr();
     out_ += cnorm_;
     out_ += cup_(rows_ - 1, 0);
+    out_ += rmkx_;
+    out_ += meta_back_;
+    if (clear_on_leaving_) out_ += clear_;
     out_ += rmcup_;
     flush();
-    tcsetattr(0, TCSADRAIN, &saved_termios_);
+    set_modes(saved_termios_);
+}
+
+// Waiting for the output to drain (TCSADRAIN) lets a stop signal in, which
+// ends the wait; on the way out after one, nothing waits for the terminal.
+void TerminalFrontend::set_modes(const termios& modes) {
+    if (!stopping_) {
+        sigset_t held;
+        sigprocmask(SIG_SETMASK, &wait_mask_, &held);
+        const int r = stop_signal ? -1 : tcsetattr(0, TCSADRAIN, &modes);
+        sigprocmask(SIG_SETMASK, &held, nullptr);
+        if (r == 0) return;
+    }
+    tcsetattr(0, TCSANOW, &modes);
+}
+
+void TerminalFrontend::write_all(const std::string& bytes) {
+    for (std::size_t done = 0; done < bytes.size();) {
+        const ssize_t n = write(out_fd_, bytes.data() + done, bytes.size() - done);
+        if (n > 0) {
+            done += static_cast<std::size_t>(n);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else if (n < 0 && errno == EAGAIN && wait_writable()) {
+            continue;
+        } else {
+            // The terminal has gone (the key wait finds out), or is not
+            // reading and the program is on its way out.
+            cut_short_ = cut_short_ || done > 0;
+            return;
+        }
+    }
+}
+
+// A full terminal: waits until it takes bytes again. A stop signal ends the
+// wait: before the program is ending it ends the program; after, the rest of
+// the way out waits no longer than the grace.
+bool TerminalFrontend::wait_writable() {
+    pollfd p{out_fd_, POLLOUT, 0};
+    if (!stopping_) {
+        if (ppoll(&p, 1, nullptr, &wait_mask_) >= 0 || errno != EINTR || !stop_signal) return true;
+        if (!ended_) stop(stop_signal);
+        begin_stopping();
+    }
+    const long left = ms_between(now_monotonic(), stop_deadline_);
+    if (left <= 0) return false;
+    const timespec wait{left / 1000, (left % 1000) * 1'000'000L};
+    return ppoll(&p, 1, &wait, nullptr) > 0;
+}
+
+// From here on nothing waits for the terminal for long: what is left of a
+// frame is dropped, and standard error (the rescue's message) gets a
+// non-blocking description of its own where it is a terminal.
+void TerminalFrontend::begin_stopping() {
+    if (stopping_) return;
+    stopping_ = true;
+    stop_deadline_ = now_monotonic();
+    stop_deadline_.tv_nsec += stop_grace_ms * 1'000'000L;
+    stop_deadline_.tv_sec += stop_deadline_.tv_nsec / 1'000'000'000L;
+    stop_deadline_.tv_nsec %= 1'000'000'000L;
+    out_.clear();
+    const int err = open_nonblocking(2);
+    if (err >= 0) {
+        dup2(err, 2);
+        close(err);
+    }
 }
 
 void TerminalFrontend::read_size() {
@@ -499,8 +647,10 @@ std::string TerminalFrontend::motion(int row, int col) const {
 }
 
 void TerminalFrontend::flush() {
-    write_all(out_);
-    out_.clear();
+    // Taken out first: a stop signal may end the program inside the write.
+    std::string bytes;
+    bytes.swap(out_);
+    write_all(bytes);
 }
 
 void TerminalFrontend::move_to(int row, int col) {
@@ -736,7 +886,28 @@ void TerminalFrontend::show_notice() {
 
 void TerminalFrontend::stop(int sig) {
     stopped_by_signal_ = true;
+    begin_stopping();
     handle_stop_signal(sig);
+}
+
+// Called between blocks of long work: the stop signals are blocked there, so
+// a pending one is taken here and acted on as at a key wait.
+void TerminalFrontend::poll_stop() {
+    if (!started_ || ended_) return;
+    if (!stop_signal) {
+        sigset_t pending;
+        if (sigpending(&pending) != 0) return;
+        for (int s : stop_signals) {
+            if (!sigismember(&pending, s)) continue;
+            sigset_t one;
+            sigemptyset(&one);
+            sigaddset(&one, s);
+            const timespec none{0, 0};
+            if (sigtimedwait(&one, nullptr, &none) == s) stop_signal = s;
+            break;
+        }
+    }
+    if (stop_signal) stop(stop_signal);
 }
 
 // Ctrl-Z cannot stop the program (it is a character of the drawing), but a

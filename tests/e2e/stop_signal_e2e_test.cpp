@@ -1,0 +1,164 @@
+// Stop signals reach the real program while it is busy: blocked on a
+// terminal that has stopped reading, or in the middle of a long load. Each
+// ends it within moments, with status 1 and the drawing rescued, the way a
+// stop at a key wait does.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "files.h"
+#include "pty_run.h"
+
+namespace {
+
+using std::chrono::milliseconds;
+// "Within a couple of seconds": far beyond what the way out takes, far
+// short of waiting for a terminal that never reads.
+constexpr milliseconds gone_within{2000};
+
+bool blank(const VtermScreen& s) {
+    for (int r = 0; r < s.rows(); ++r)
+        if (!s.text(r).empty()) return false;
+    return true;
+}
+
+// Through the two start-up pages and the menu bar into the editor, with an
+// x drawn at the top left.
+bool to_editor_with_a_drawing(PtyRun& p) {
+    if (!p.read_until([](const VtermScreen& s) { return !blank(s); })) return false;
+    const std::string page0 = p.screen().text(12) + p.screen().text(5);
+    p.type("\r");
+    if (!p.read_until([&](const VtermScreen& s) { return s.text(12) + s.text(5) != page0; })) return false;
+    p.type("\r");
+    if (!p.read_until([](const VtermScreen& s) { return s.contains("Tarnwick:Glyphmere"); })) return false;
+    p.type("\033");
+    if (!p.read_until([](const VtermScreen& s) { return s.contains("X:1 Y:1"); })) return false;
+    p.type("x");
+    return p.read_until([](const VtermScreen& s) { return s.contains("X:2 Y:1"); });
+}
+
+// True when the terminal's output side takes no more bytes: a byte written
+// there without blocking does not go in.
+bool output_full(const std::string& slave_name) {
+    const int fd = open(slave_name.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return false;
+    const bool full = write(fd, " ", 1) < 0 && errno == EAGAIN;
+    close(fd);
+    return full;
+}
+
+// From here on the terminal never reads: repaints (each resize is one) fill
+// it, then one more key makes the program write to the full terminal.
+bool stop_reading_and_fill(PtyRun& p, const std::string& slave_name) {
+    const auto end = std::chrono::steady_clock::now() + milliseconds(20000);
+    bool wide = false;
+    while (!output_full(slave_name)) {
+        if (std::chrono::steady_clock::now() >= end) return false;
+        wide = !wide;
+        p.resize(wide ? 81 : 80, wide ? 26 : 25);
+        std::this_thread::sleep_for(milliseconds(10));
+    }
+    // The key is read at the key wait and the frame that shows it cannot go
+    // out: the program is then, or is about to be, waiting on the terminal.
+    p.type("y");
+    const auto read_by = std::chrono::steady_clock::now() + milliseconds(10000);
+    while (p.unread_input() != 0) {
+        if (std::chrono::steady_clock::now() >= read_by) return false;
+        std::this_thread::sleep_for(milliseconds(10));
+    }
+    return true;
+}
+
+std::string slave_of(const PtyRun& p) {
+    char link[64];
+    std::snprintf(link, sizeof link, "/proc/%d/fd/1", static_cast<int>(p.pid()));
+    std::error_code ec;
+    return std::filesystem::read_symlink(link, ec).string();
+}
+
+void stopped_at_a_full_terminal(int sig) {
+    SCOPED_TRACE(strsignal(sig));
+    const std::string dir = make_temp_dir("stop-full");
+    ASSERT_FALSE(dir.empty());
+    PtyRun p;
+    ASSERT_TRUE(p.start(dir));
+    ASSERT_TRUE(to_editor_with_a_drawing(p)) << p.screen().text(24);
+    const std::string slave = slave_of(p);
+    ASSERT_FALSE(slave.empty());
+    ASSERT_TRUE(stop_reading_and_fill(p, slave)) << "the terminal never filled";
+    ASSERT_EQ(kill(p.pid(), sig), 0);
+    EXPECT_EQ(p.wait_exit(gone_within), 1) << "still running, or not ended by exit 1";
+    const std::string rescued = read_file(dir + "/glyphmere.save");
+    EXPECT_NE(rescued.find('x'), std::string::npos) << "the rescue file: '" << rescued << "'";
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+}
+
+TEST(StopSignalE2e, HangUpAndTerminateEndTheProgramWhileItWaitsOnAFullTerminal) {
+    for (int sig : {SIGTERM, SIGHUP}) stopped_at_a_full_terminal(sig);
+}
+
+// Every other signal that would end the program and can be caught goes the
+// same way as SIGTERM.
+TEST(StopSignalE2e, EveryOtherEndingSignalRescuesLikeTerminate) {
+    for (int sig : {SIGINT, SIGQUIT, SIGPIPE, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGXCPU})
+        stopped_at_a_full_terminal(sig);
+}
+
+// A load that would take minutes (a sparse file of many gigabytes) is cut
+// short by SIGTERM; the terminal, which reads throughout, is left restored.
+TEST(StopSignalE2e, TerminateIsHeardInTheMiddleOfALongLoad) {
+    const std::string dir = make_temp_dir("stop-load");
+    ASSERT_FALSE(dir.empty());
+    const std::string file = dir + "/SCREEN.ANS";
+    {
+        const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(ftruncate(fd, 64LL << 30), 0);
+        close(fd);
+    }
+    PtyRun p;
+    ASSERT_TRUE(p.start(dir));
+    ASSERT_TRUE(to_editor_with_a_drawing(p));
+    p.type("\033l");
+    ASSERT_TRUE(p.read_until([](const VtermScreen& s) { return s.contains("SCREEN.ANS___"); }));
+    p.type("\r");
+    // Loading: the file is open and has been read into.
+    const std::string fdinfo_dir = "/proc/" + std::to_string(p.pid()) + "/fd";
+    const auto loading = [&] {
+        std::error_code ec;
+        for (const auto& e : std::filesystem::directory_iterator(fdinfo_dir, ec)) {
+            std::error_code ec2;
+            if (std::filesystem::read_symlink(e.path(), ec2) != file) continue;
+            const std::string info = read_file("/proc/" + std::to_string(p.pid()) + "/fdinfo/" +
+                                               e.path().filename().string());
+            return info.rfind("pos:\t", 0) == 0 && std::stoll(info.substr(5)) > 0;
+        }
+        return false;
+    };
+    ASSERT_TRUE(p.read_until([&](const VtermScreen&) { return loading(); })) << "the load never started";
+    ASSERT_EQ(kill(p.pid(), SIGTERM), 0);
+    const auto end = std::chrono::steady_clock::now() + gone_within;
+    int status = -1;
+    while (status == -1 && std::chrono::steady_clock::now() < end) {
+        p.read_until([](const VtermScreen&) { return true; });
+        status = p.wait_exit(milliseconds(20));
+    }
+    EXPECT_EQ(status, 1) << "still loading, or not ended by exit 1";
+    p.read_until([](const VtermScreen&) { return true; });
+    EXPECT_FALSE(p.screen().alternate_screen()) << "the terminal is left on the program's screen";
+    EXPECT_TRUE(p.screen().cursor_visible());
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+}
+
+}  // namespace

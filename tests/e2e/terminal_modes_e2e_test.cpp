@@ -1,0 +1,108 @@
+// The terminal modes the program sets for its keys (the keypad's, xterm's
+// metaSendsEscape) are set at start and put back at every way out, and a
+// terminal without an alternate screen is left clean: the real program in a
+// pseudo-terminal of the test's own, read through a reference emulator.
+#include <signal.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+
+#include "files.h"
+#include "pty_run.h"
+
+namespace {
+
+using std::chrono::milliseconds;
+
+bool blank(const VtermScreen& s) {
+    for (int r = 0; r < s.rows(); ++r)
+        if (!s.text(r).empty()) return false;
+    return true;
+}
+
+bool to_menu_bar(PtyRun& p) {
+    if (!p.read_until([](const VtermScreen& s) { return !blank(s); })) return false;
+    const std::string page0 = p.screen().text(12) + p.screen().text(5);
+    p.type("\r");
+    if (!p.read_until([&](const VtermScreen& s) { return s.text(12) + s.text(5) != page0; })) return false;
+    p.type("\r");
+    return p.read_until([](const VtermScreen& s) { return s.contains("Tarnwick:Glyphmere"); });
+}
+
+enum class Way { exit_item, sigterm };
+
+// Ends the program at the menu bar and reads what it sent to the end.
+int leave(PtyRun& p, Way way) {
+    if (way == Way::exit_item)
+        p.type("\033[D\r");  // Left to "Exit", Enter
+    else
+        kill(p.pid(), SIGTERM);
+    int status = -1;
+    const auto end = std::chrono::steady_clock::now() + milliseconds(10000);
+    while (status == -1 && std::chrono::steady_clock::now() < end) {
+        p.read_until([](const VtermScreen&) { return true; });
+        status = p.wait_exit(milliseconds(20));
+    }
+    p.read_until([](const VtermScreen&) { return true; });
+    return status;
+}
+
+TEST(TerminalModesE2e, KeypadAndAltModesAreSetAtStartAndPutBackAtEveryWayOut) {
+    struct Case {
+        const char* term;
+        PtyRun::Env env;
+        std::string on, back;  // what the start sends, what every way out sends
+    };
+    const std::string meta_on = "\033[?1036s\033[?1036h", meta_back = "\033[?1036r";
+    const Case cases[] = {
+        // smkx/rmkx of the entry; metaSendsEscape for the xterm family.
+        {"xterm", {}, meta_on + "\033[?1049h\033[22;0;0t\033[?1h\033=", "\033[?1l\033>" + meta_back},
+        {"xterm-256color", {}, meta_on, meta_back},
+        // GNU screen hands the mode to the terminal it runs in.
+        {"screen", {{"STY", "1234.pts-0.host"}}, "\033P" + meta_on + "\033\\", "\033P" + meta_back + "\033\\"},
+        {"st-256color", {}, "\033[?1h\033=", "\033[?1l\033>"},
+        {"rxvt-unicode-256color", {}, "\033=", "\033>"},
+    };
+    for (const Case& c : cases)
+        for (Way way : {Way::exit_item, Way::sigterm}) {
+            SCOPED_TRACE(std::string(c.term) + (way == Way::exit_item ? ", Exit" : ", SIGTERM"));
+            const std::string dir = make_temp_dir("modes");
+            PtyRun p;
+            ASSERT_TRUE(p.start(dir, c.term, c.env));
+            ASSERT_TRUE(to_menu_bar(p));
+            const std::size_t started = p.output().size();
+            EXPECT_NE(p.output().find(c.on), std::string::npos);
+            EXPECT_EQ(leave(p, way), way == Way::exit_item ? 0 : 1);
+            EXPECT_NE(p.output().find(c.back, started), std::string::npos);
+            if (std::string(c.term).rfind("xterm", 0) != 0 && c.env.empty()) {
+                EXPECT_EQ(p.output().find("1036"), std::string::npos) << "metaSendsEscape sent to " << c.term;
+            }
+            std::error_code ec;
+            std::filesystem::remove_all(dir, ec);
+        }
+}
+
+// The Linux console and GNU screen (by default) have no alternate screen:
+// the last frame is cleared, and only the farewell line is left after Exit.
+TEST(TerminalModesE2e, WithoutAnAlternateScreenTheLastFrameIsClearedOnTheWayOut) {
+    for (Way way : {Way::exit_item, Way::sigterm}) {
+        SCOPED_TRACE(way == Way::exit_item ? "Exit" : "SIGTERM");
+        const std::string dir = make_temp_dir("no-altscreen");
+        PtyRun p;
+        ASSERT_TRUE(p.start(dir, "linux"));
+        ASSERT_TRUE(to_menu_bar(p));
+        leave(p, way);
+        const VtermScreen& s = p.screen();
+        for (int r = 0; r < s.rows(); ++r) {
+            const std::string want = way == Way::exit_item && r == 0 ? "Thankyou for supporting Tarnwick" : "";
+            EXPECT_EQ(s.text(r), want) << "row " << r + 1;
+        }
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,113 @@
+#include "pty_run.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <thread>
+
+namespace {
+constexpr auto poll_interval = std::chrono::milliseconds(10);
+}
+
+PtyRun::PtyRun(int cols, int rows) : cols_(cols), rows_(rows), screen_(rows, cols) {}
+
+PtyRun::~PtyRun() {
+    if (pid_ > 0 && !reaped_) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+    if (master_ >= 0) close(master_);
+    if (slave_ >= 0) close(slave_);
+}
+
+bool PtyRun::start(const std::string& dir, const std::string& term, const Env& env) {
+    winsize ws{};
+    ws.ws_row = static_cast<unsigned short>(rows_);
+    ws.ws_col = static_cast<unsigned short>(cols_);
+    const std::string binary = GLYPHMERE_BINARY_DIR "/glyphmere";
+    pid_ = forkpty(&master_, nullptr, nullptr, &ws);
+    if (pid_ < 0) return false;
+    if (pid_ == 0) {
+        if (chdir(dir.c_str()) != 0) _exit(127);
+        setenv("TERM", term.c_str(), 1);
+        unsetenv("STY");
+        unsetenv("COLORTERM");
+        for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
+        // The test's own signal settings are not the program's.
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+        execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+    // A second descriptor of the program's side, to see what it has not read.
+    slave_ = open(ptsname(master_), O_RDWR | O_NOCTTY);
+    return true;
+}
+
+bool PtyRun::read_until(const std::function<bool(const VtermScreen&)>& done, std::chrono::milliseconds deadline) {
+    const auto end = std::chrono::steady_clock::now() + deadline;
+    for (;;) {
+        char buf[4096];
+        ssize_t n;
+        while ((n = read(master_, buf, sizeof buf)) > 0) {
+            output_.append(buf, static_cast<std::size_t>(n));
+            screen_.feed(std::string_view(buf, static_cast<std::size_t>(n)));
+        }
+        if (done(screen_)) return true;
+        if (std::chrono::steady_clock::now() >= end) return false;
+        pollfd p{master_, POLLIN, 0};
+        poll(&p, 1, static_cast<int>(poll_interval.count()));
+    }
+}
+
+void PtyRun::type(std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = write(master_, bytes.data(), bytes.size());
+        if (n <= 0) return;
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
+int PtyRun::unread_input() const {
+    int n = 0;
+    return slave_ >= 0 && ioctl(slave_, FIONREAD, &n) == 0 ? n : -1;
+}
+
+void PtyRun::resize(int cols, int rows) {
+    winsize ws{};
+    ws.ws_row = static_cast<unsigned short>(rows);
+    ws.ws_col = static_cast<unsigned short>(cols);
+    ioctl(master_, TIOCSWINSZ, &ws);
+}
+
+long PtyRun::current_syscall() const {
+    std::ifstream in("/proc/" + std::to_string(pid_) + "/syscall");
+    std::string first;
+    if (!(in >> first) || first == "running") return -1;
+    char* end = nullptr;
+    const long n = std::strtol(first.c_str(), &end, 10);
+    return end && *end == 0 ? n : -1;
+}
+
+int PtyRun::wait_exit(std::chrono::milliseconds deadline) {
+    const auto end = std::chrono::steady_clock::now() + deadline;
+    for (;;) {
+        int status = 0;
+        const pid_t r = waitpid(pid_, &status, WNOHANG);
+        if (r == pid_) {
+            reaped_ = true;
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
+        }
+        if (r < 0 || std::chrono::steady_clock::now() >= end) return -1;
+        std::this_thread::sleep_for(poll_interval);
+    }
+}

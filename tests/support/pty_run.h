@@ -1,0 +1,59 @@
+// The real program in a pseudo-terminal the test holds the other end of: the
+// test reads what the program shows (through a reference terminal emulator)
+// only when it chooses to, so it can play a terminal that stops reading.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "vterm_screen.h"
+
+class PtyRun {
+public:
+    PtyRun(int cols = 80, int rows = 25);
+    ~PtyRun();
+    PtyRun(const PtyRun&) = delete;
+    PtyRun& operator=(const PtyRun&) = delete;
+
+    // Starts the program in dir with TERM=term and the variables in env set
+    // (STY and COLORTERM are unset unless env sets them); false when it cannot.
+    using Env = std::vector<std::pair<std::string, std::string>>;
+    bool start(const std::string& dir, const std::string& term = "xterm", const Env& env = {});
+    pid_t pid() const { return pid_; }
+
+    // Reads what the program has sent into the screen until done holds or
+    // the deadline passes; true when it held.
+    bool read_until(const std::function<bool(const VtermScreen&)>& done,
+                    std::chrono::milliseconds deadline = std::chrono::milliseconds(10000));
+    const VtermScreen& screen() const { return screen_; }
+    // Everything read from the program so far.
+    const std::string& output() const { return output_; }
+
+    // Bytes as typed at the terminal.
+    void type(std::string_view bytes);
+    // Typed bytes the program has not read yet.
+    int unread_input() const;
+    // Changes the terminal's size (the program gets SIGWINCH).
+    void resize(int cols, int rows);
+    // The system call the program is in, from /proc; -1 when it is running
+    // or the call cannot be seen.
+    long current_syscall() const;
+
+    // Waits for the program to end; its exit status, -2 for a signal, -1 if
+    // it is still running at the deadline.
+    int wait_exit(std::chrono::milliseconds deadline);
+
+private:
+    int master_ = -1, slave_ = -1;
+    pid_t pid_ = -1;
+    bool reaped_ = false;
+    int cols_, rows_;
+    VtermScreen screen_;
+    std::string output_;
+};
