@@ -95,11 +95,12 @@ TEST(RecordedKeys, TheTableCoversEveryTerminalAndKey) {
     for (const Recorded& r : keys) EXPECT_TRUE(pc_keys.count(r.key)) << "no PC key for " << r.key;
 }
 
-// At the terminals' defaults every key but xterm's Alt-letters decodes as
-// itself; those arrive as the accented letters they share their bytes with
-// (Alt-S is c3 b3, ó, code page 437's byte A2h) or, where code page 437 has
-// no such letter, are no key; which is why the program turns
-// metaSendsEscape on.
+// At the terminals' defaults every key decodes as itself but two kinds, which
+// the program's modes exist for: xterm's Alt-letters arrive as the accented
+// letters they share their bytes with (Alt-S is c3 b3, ó, code page 437's
+// byte A2h; Alt-C is ã, which code page 437 lacks, so no key at all), and
+// st's Insert and Delete without the keypad mode are ESC [ 4 h (no key) and
+// ESC [ P (F1).
 TEST(RecordedKeys, EveryKeyAsRecordedAtTheTerminalsDefaults) {
     for (const Recorded& r : recorded_keys()) {
         SCOPED_TRACE(r.terminal + " " + r.key + " " + hex(r.bytes));
@@ -107,16 +108,17 @@ TEST(RecordedKeys, EveryKeyAsRecordedAtTheTerminalsDefaults) {
         if (found == pc_keys.end()) continue;
         const std::vector<KeyCode> got = decode(r.bytes);
         const bool eight_bit_meta = r.key.rfind("Alt-", 0) == 0 && static_cast<unsigned char>(r.bytes[0]) == 0xC3;
+        const bool st_editing = r.terminal == "st" && (r.key == "Insert" || r.key == "Delete");
         if (eight_bit_meta) {
-            // A letter code page 437 lacks (ã for Alt-C) is no key at all.
             ASSERT_LE(got.size(), 1u);
             if (!got.empty()) {
                 EXPECT_EQ(got[0] >> 8, 0) << "an accented letter is a typed character";
             }
-            continue;
+        } else if (st_editing) {
+            EXPECT_NE(got, std::vector<KeyCode>{found->second});
+        } else {
+            EXPECT_EQ(got, std::vector<KeyCode>{found->second});
         }
-        ASSERT_EQ(got.size(), 1u);
-        EXPECT_EQ(got[0], found->second);
     }
 }
 
@@ -126,9 +128,7 @@ TEST(RecordedKeys, EveryKeyAsSentOnceTheProgramsModesAreSet) {
         SCOPED_TRACE(r.terminal + " " + r.key + " " + hex(bytes));
         const auto found = pc_keys.find(r.key);
         if (found == pc_keys.end()) continue;
-        const std::vector<KeyCode> got = decode(bytes);
-        ASSERT_EQ(got.size(), 1u);
-        EXPECT_EQ(got[0], found->second);
+        EXPECT_EQ(decode(bytes), std::vector<KeyCode>{found->second});
     }
 }
 
