@@ -1,0 +1,209 @@
+#include "term/capabilities.h"
+
+#include <algorithm>
+#include <cstring>
+
+// The function forms only: curses' macros would rewrite ordinary names, and
+// term.h names every terminfo capability as a macro (bell, lines, columns).
+#define NCURSES_NOMACROS
+#include <curses.h>
+#include <term.h>
+#undef bell
+#undef lines
+#undef columns
+
+const unsigned pc_rgb[16] = {0x000000, 0x0000aa, 0x00aa00, 0x00aaaa, 0xaa0000, 0xaa00aa, 0xaa5500, 0xaaaaaa,
+                             0x555555, 0x5555ff, 0x55ff55, 0x55ffff, 0xff5555, 0xff55ff, 0xffff55, 0xffffff};
+
+int pc_to_ansi(int pc_colour) { return "04261537"[pc_colour & 7] - '0'; }
+
+namespace {
+
+// The no_color_video bits of the attributes this front end uses.
+constexpr int ncv_reverse = 4, ncv_blink = 8, ncv_bold = 32;
+
+// Padding ($<5>, $<100/>) is for terminals on slow serial lines; none that
+// shows this program's screen needs it, so it is dropped, which keeps every
+// string a plain one.
+std::string without_padding(const char* s) {
+    std::string out;
+    if (!s) return out;
+    for (const char* p = s; *p;) {
+        if (p[0] == '$' && p[1] == '<') {
+            const char* end = std::strchr(p, '>');
+            if (end) {
+                p = end + 1;
+                continue;
+            }
+        }
+        out += *p++;
+    }
+    return out;
+}
+
+const char* string_cap(const char* name) {
+    char* s = tigetstr(name);
+    return s == nullptr || s == reinterpret_cast<char*>(-1) ? nullptr : s;
+}
+
+std::string cap(const char* name) { return without_padding(string_cap(name)); }
+
+std::string format(const std::string& cap, int a, int b) {
+    return without_padding(tiparm(cap.c_str(), a, b));
+}
+
+// Adjacent "ESC [ parameters m" sequences become one: "\e[97m\e[44m" is
+// "\e[97;44m" to every terminal that speaks them. Anything else is kept as
+// it stands.
+std::string merge_sgr(const std::string& s) {
+    std::string out, params;
+    bool open = false;
+    const auto close = [&] {
+        if (open) out += "\033[" + params + "m";
+        open = false;
+        params.clear();
+    };
+    for (std::size_t i = 0; i < s.size();) {
+        std::size_t j = i;
+        if (s[i] == '\033' && i + 1 < s.size() && s[i + 1] == '[') {
+            j = i + 2;
+            while (j < s.size() && ((s[j] >= '0' && s[j] <= '9') || s[j] == ';')) ++j;
+        }
+        if (j > i && j < s.size() && s[j] == 'm') {
+            const std::string p = s.substr(i + 2, j - i - 2);
+            if (open) params += ";";
+            params += p.empty() ? "0" : p;
+            open = true;
+            i = j + 1;
+        } else {
+            close();
+            out += s[i++];
+        }
+    }
+    close();
+    return out;
+}
+
+std::string rgb_sgr(int ground, unsigned rgb) {
+    return "\033[" + std::to_string(ground) + ";2;" + std::to_string(rgb >> 16) + ";" +
+           std::to_string((rgb >> 8) & 0xFF) + ";" + std::to_string(rgb & 0xFF) + "m";
+}
+
+}  // namespace
+
+ParamCap::ParamCap(const char* cap, int firsts, int seconds)
+    : present_(cap != nullptr), cap_(cap ? cap : ""), seconds_(seconds),
+      made_(cap ? static_cast<std::size_t>(firsts * seconds) : 0) {}
+
+const std::string& ParamCap::operator()(int a, int b) const {
+    const std::size_t i = static_cast<std::size_t>(a * seconds_ + b);
+    if (a < 0 || b < 0 || b >= seconds_ || i >= made_.size()) return scratch_ = format(cap_, a, b);
+    if (made_[i].empty()) made_[i] = format(cap_, a, b);
+    return made_[i];
+}
+
+Look Capabilities::look_of(Attr a) const {
+    Look l;
+    const int fg_pc = a & 15, bg_pc = (a >> 4) & 7;
+    const bool colour = colours != ColourMode::none;
+    const auto usable = [&](int bit) { return !colour || !(ncv & bit); };
+    l.blink = (a & 0x80) && !blink.empty() && usable(ncv_blink);
+    switch (colours) {
+    case ColourMode::sixteen:
+    case ColourMode::direct:
+        l.fg = fg_pc;
+        l.bg = bg_pc;
+        break;
+    case ColourMode::eight:
+        l.fg = fg_pc & 7;
+        l.bg = bg_pc;
+        l.bold = (fg_pc & 8) && !bold.empty() && usable(ncv_bold);
+        break;
+    case ColourMode::none:
+        l.bold = (fg_pc & 8) && !bold.empty();
+        l.reverse = bg_pc != 0 && !rev.empty() && usable(ncv_reverse);
+        break;
+    }
+    return l;
+}
+
+// An attribute that must go off (blink, bold, reverse) costs a return to
+// normal first.
+const std::string& Capabilities::attr_change(int have_attr, Attr want_attr) const {
+    // A frame uses few of the 258 x 256 changes.
+    std::string& made = attr_changes_[(have_attr + 2) << 8 | want_attr];
+    if (!made.empty()) return made;
+    const Look want = look_of(want_attr);
+    Look have = have_attr >= 0 ? look_of(static_cast<Attr>(have_attr)) : Look{};
+    std::string s;
+    if (have_attr == -1 || (have.bold && !want.bold) || (have.blink && !want.blink) ||
+        (have.reverse && !want.reverse)) {
+        s += sgr0;
+        have = Look{};
+    }
+    if (want.bold && !have.bold) s += bold;
+    if (want.blink && !have.blink) s += blink;
+    if (want.reverse && !have.reverse) s += rev;
+    if (want.fg != have.fg && want.fg >= 0) s += fg[want.fg];
+    if (want.bg != have.bg && want.bg >= 0) s += bg[want.bg];
+    made = merge_sgr(s);
+    return made;
+}
+
+bool load_capabilities(const char* term, bool direct_colour, Capabilities& c, std::string& why) {
+    int err = 0;
+    if (setupterm(term, 1, &err) != OK) {
+        if (err == 0)
+            why = std::string("unknown terminal type '") + term + "' (TERM)";
+        else if (err == 1)
+            why = std::string("terminal type '") + term + "' (TERM) is a hardcopy terminal";
+        else
+            why = "no terminfo database was found to look up TERM in";
+        return false;
+    }
+    c = Capabilities{};
+    c.cup = ParamCap(string_cap("cup"), screen_rows, screen_cols);
+    if (!c.cup) {
+        del_curterm(cur_term);
+        why = std::string("terminal type '") + term + "' (TERM) cannot move the cursor";
+        return false;
+    }
+    c.cuf = ParamCap(string_cap("cuf"), screen_cols), c.cub = ParamCap(string_cap("cub"), screen_cols);
+    c.cuu = ParamCap(string_cap("cuu"), screen_rows), c.cud = ParamCap(string_cap("cud"), screen_rows);
+    c.hpa = ParamCap(string_cap("hpa"), screen_cols), c.vpa = ParamCap(string_cap("vpa"), screen_rows);
+    c.cuf1 = cap("cuf1"), c.cub1 = cap("cub1"), c.cuu1 = cap("cuu1"), c.cud1 = cap("cud1");
+    c.cr = cap("cr"), c.home = cap("home"), c.el = cap("el"), c.clear = cap("clear");
+    // Scrolling a region needs the region and a way to scroll it each way.
+    c.ind = cap("ind"), c.ri = cap("ri");
+    if (!c.ind.empty() && !c.ri.empty()) c.csr = ParamCap(string_cap("csr"), 0);
+    c.sgr0 = cap("sgr0"), c.op = cap("op");
+    c.bold = cap("bold"), c.blink = cap("blink"), c.rev = cap("rev");
+    c.civis = cap("civis"), c.cnorm = cap("cnorm"), c.smcup = cap("smcup"), c.rmcup = cap("rmcup");
+    c.bel = cap("bel"), c.rmam = cap("rmam"), c.smam = cap("smam"), c.sc = cap("sc"), c.rc = cap("rc");
+    c.smkx = cap("smkx"), c.rmkx = cap("rmkx");
+    c.am = tigetflag("am") > 0, c.xenl = tigetflag("xenl") > 0, c.bce = tigetflag("bce") > 0;
+    c.ncv = std::max(0, tigetnum("ncv"));
+    c.lines = std::max(1, tigetnum("lines")), c.cols = std::max(1, tigetnum("cols"));
+    // Without a way back to the normal attribute nothing can be switched off.
+    if (c.sgr0.empty()) c.bold.clear(), c.blink.clear(), c.rev.clear();
+
+    // Colours: setaf/setab take ANSI numbers, the older setf/setb the PC's own.
+    const int colours = tigetnum("colors");
+    const char* setaf = string_cap("setaf");
+    const char* setab = string_cap("setab");
+    const bool ansi = setaf && setab;
+    const char* setf = ansi ? setaf : string_cap("setf");
+    const char* setb = ansi ? setab : string_cap("setb");
+    if (direct_colour && !c.sgr0.empty()) {
+        c.colours = ColourMode::direct;
+        for (int pc = 0; pc < 16; ++pc) c.fg[pc] = rgb_sgr(38, pc_rgb[pc]);
+        for (int pc = 0; pc < 8; ++pc) c.bg[pc] = rgb_sgr(48, pc_rgb[pc]);
+    } else if (setf && setb && colours >= 8 && !c.sgr0.empty()) {
+        c.colours = colours >= 16 ? ColourMode::sixteen : ColourMode::eight;
+        const auto number = [&](int pc) { return (ansi ? pc_to_ansi(pc) : pc & 7) + (pc & 8); };
+        for (int pc = 0; pc < (c.colours == ColourMode::sixteen ? 16 : 8); ++pc)
+            c.fg[pc] = without_padding(tiparm(setf, number(pc)));
+        for (int pc = 0; pc < 8; ++pc) c.bg[pc] = without_padding(tiparm(setb, number(pc)));
+    }
+    return true;
+}

@@ -1,0 +1,77 @@
+// What a terminal can do: the capability strings the front end uses, read
+// once from the terminal's terminfo entry (ncurses' terminfo layer) and kept
+// as plain strings, so that what is sent can be worked out without the
+// terminfo database (the renderer) and for several terminals side by side
+// (its tests).
+#pragma once
+
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "types.h"
+
+// A parameterised terminfo string, formatted once per value (or pair of
+// values): cursor motions are priced many times over in a frame.
+class ParamCap {
+public:
+    ParamCap() = default;
+    ParamCap(const char* cap, int firsts, int seconds = 1);
+    explicit operator bool() const { return present_; }
+    // A string of one parameter ignores the second.
+    const std::string& operator()(int a, int b = 0) const;
+
+private:
+    bool present_ = false;
+    std::string cap_;
+    int seconds_ = 1;
+    mutable std::vector<std::string> made_;
+    mutable std::string scratch_;
+};
+
+// How the PC's colours are shown: not at all (bold and reverse stand in),
+// eight terminal colours (bold for the bright ones), sixteen, or the PC's
+// exact colours as RGB where the terminal shows direct colour.
+enum class ColourMode { none, eight, sixteen, direct };
+
+// How an attribute looks on a terminal.
+struct Look {
+    bool bold = false, blink = false, reverse = false;
+    int fg = -1, bg = -1;  // index into Capabilities::fg and bg; -1 the terminal's default
+};
+
+struct Capabilities {
+    // Cursor motion, scrolling a region.
+    ParamCap cup, cuf, cub, cuu, cud, hpa, vpa, csr;
+    std::string cuf1, cub1, cuu1, cud1, cr, home, el, ind, ri, clear;
+    // Attributes and colours: fg by PC colour 0-15 (8 where bright comes
+    // from bold), bg by PC colour 0-7.
+    std::string sgr0, op, bold, blink, rev;
+    ColourMode colours = ColourMode::none;
+    std::string fg[16], bg[8];
+    int ncv = 0;
+    // Screen and cursor.
+    std::string civis, cnorm, smcup, rmcup, bel, rmam, smam, sc, rc, smkx, rmkx;
+    bool am = false, xenl = false, bce = false;
+    int lines = 0, cols = 0;  // the size terminfo gives, for a terminal that cannot say
+
+    Look look_of(Attr a) const;
+    // The bytes that take the terminal from attribute have (-1 unknown, -2
+    // its normal one) to attribute want, only what differs, in one SGR where
+    // the terminal's sequences allow. Worked out once per pair.
+    const std::string& attr_change(int have, Attr want) const;
+
+private:
+    mutable std::unordered_map<int, std::string> attr_changes_;
+};
+
+// Reads the entry for term. direct_colour: the terminal has said it shows
+// direct colour. On failure, why holds the reason in one line and the
+// terminal is untouched.
+bool load_capabilities(const char* term, bool direct_colour, Capabilities& caps, std::string& why);
+
+// The PC's sixteen colours as RGB (0xRRGGBB).
+extern const unsigned pc_rgb[16];
+// PC colour number to ANSI colour number (the PC's bits are blue, green,
+// red; ANSI's red, green, blue), for the low three bits.
+int pc_to_ansi(int pc_colour);

@@ -1,0 +1,56 @@
+// The renderer: from what the terminal shows now, the new video memory and
+// cursor, and what the terminal can do, to the bytes that make it show the
+// new screen. No I/O and no state of its own: everything it knows of the
+// terminal is in the TerminalView it is given and updates.
+//
+// What the bytes cost is the point (the terminal is often at the end of a
+// network link): only the cells that differ are sent, the colours are left
+// as they are between frames, only the part of an attribute that changes is
+// set (in one SGR where the terminal's sequences allow), rows that moved by
+// one are scrolled rather than written again, and the cheapest cursor motion
+// the terminal offers is taken, so that a typed character costs the
+// character, the cursor's place saved, the trip to the status line and the
+// place restored: 14 bytes.
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "term/capabilities.h"
+#include "types.h"
+
+// What the terminal shows, as far as it is known.
+struct TerminalView {
+    int rows = screen_rows, cols = screen_cols;  // the terminal's size
+    ScreenImage cells{};
+    bool valid = false;  // false: nothing is known, the next frame starts afresh
+    std::array<bool, screen_rows> row_unknown{};
+    bool notice_shown = false;  // the too-small notice is what it shows
+    int attr = -1;              // the attribute in force: -1 unknown, -2 the terminal's normal one
+    int row = -1, col = -1;     // the cursor, -1 when unknown
+    int cursor_visible = -1;    // -1 unknown
+
+    // The terminal was resized: what it shows can no longer be trusted.
+    void forget_screen() { valid = notice_shown = false; }
+    // The terminal was taken over afresh (at start, after a suspend).
+    void forget_all() {
+        forget_screen();
+        attr = row = col = cursor_visible = -1;
+    }
+};
+
+// The cursor in screen coordinates counted from 1, as the console keeps it
+// (outside the 80x25 screen it is hidden). blink_shown: the phase of the
+// blinking this renderer does itself where the terminal cannot blink (the
+// foreground of blinking cells is shown, or hidden).
+std::string render_frame(TerminalView& view, const ScreenImage& video, int cursor_col, int cursor_row,
+                         bool blink_shown, const Capabilities& caps);
+
+// Whether video memory holds cells that blink on this terminal only because
+// the renderer blinks them, so that someone must present again at each turn
+// of the blink.
+bool blinks_by_hand(const ScreenImage& video, const Capabilities& caps);
+
+// The PC blinks at about this rate: the foreground shown, then hidden, each
+// for this long.
+constexpr int blink_half_period_ms = 229;
