@@ -13,4 +13,4 @@ target_compile_definitions(pty_driver PRIVATE
 target_link_libraries(pty_driver PRIVATE glyphmere_core glyphmere_warnings util)
 add_dependencies(pty_driver glyphmere minimal_ncurses)
 
-list(APPEND BENCH_EXTRA_RUNS COMMAND pty_driver)
+list(APPEND BENCH_EXTRA_RUNS COMMAND pty_driver COMMAND pty_driver --direct-colour)

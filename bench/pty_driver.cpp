@@ -21,11 +21,14 @@
 // the program passed to write(2); the driver drains the terminal meanwhile,
 // and checks that what arrived on the master side is the same amount.
 //
-//   pty_driver [--runs=N] [--dump] [--program=PATH] [--term=TERM]
+//   pty_driver [--runs=N] [--dump] [--program=PATH] [--term=TERM] [--direct-colour]
 //
 // `make bench` runs it as it stands: 20 runs of each program, TERM
-// xterm-256color. --dump shows what the first run sent at each step,
-// --program measures another build of glyphmere, --term another terminal.
+// xterm-256color, then again with --direct-colour. --dump shows what the
+// first run sent at each step, --program measures another build of
+// glyphmere, --term another terminal, --direct-colour a terminal that says
+// it shows direct colour (COLORTERM=truecolor: the PC's colours go as RGB);
+// without it COLORTERM is unset.
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -59,6 +62,7 @@ namespace fs = std::filesystem;
 namespace {
 
 const char* terminal_type = "xterm-256color";
+bool direct_colour = false;
 constexpr char utf8_locale[] = "C.UTF-8";
 constexpr std::size_t big_file_bytes = 8u << 20;
 // A step of the program that takes longer than this has hung.
@@ -111,8 +115,10 @@ public:
             if (chdir(cwd.c_str()) != 0) _exit(126);
             setenv("TERM", terminal_type, 1);
             setenv("LANG", utf8_locale, 1);
-            for (const char* v : {"LC_ALL", "LC_CTYPE", "LC_MESSAGES", "TERMINFO", "TERMINFO_DIRS", "TMUX"})
+            for (const char* v : {"LC_ALL", "LC_CTYPE", "LC_MESSAGES", "TERMINFO", "TERMINFO_DIRS", "TMUX", "STY",
+                                  "COLORTERM"})
                 unsetenv(v);
+            if (direct_colour) setenv("COLORTERM", "truecolor", 1);
             // The clock starts at the exec itself, not at the fork.
             const long long t = now_ns();
             if (write(stamp[1], &t, sizeof t) != sizeof t) _exit(126);
@@ -516,8 +522,10 @@ int main(int argc, char** argv) {
             program = argv[i] + 10;
         else if (a.starts_with("--term="))
             terminal_type = argv[i] + 7;
+        else if (a == "--direct-colour")
+            direct_colour = true;
         else
-            die("usage: pty_driver [--runs=N] [--dump] [--program=PATH] [--term=TERM]");
+            die("usage: pty_driver [--runs=N] [--dump] [--program=PATH] [--term=TERM] [--direct-colour]");
     }
     // Finer sleeps between samples of the child's state.
     prctl(PR_SET_TIMERSLACK, 1000UL);
@@ -570,8 +578,8 @@ int main(int argc, char** argv) {
     const auto M = [&](const std::string& k) { return median(m[k]); };
     const std::optional<std::size_t> plain = plain_encoding_bytes(bin / "help.dat", 1);
 
-    std::printf("Glyphmere in a pseudo-terminal: 80x25, TERM=%s, LANG=%s; medians of %d runs\n\n", terminal_type,
-                utf8_locale, runs);
+    std::printf("Glyphmere in a pseudo-terminal: 80x25, TERM=%s, LANG=%s%s; medians of %d runs\n\n", terminal_type,
+                utf8_locale, direct_colour ? ", COLORTERM=truecolor" : "", runs);
     std::vector<Row> rows;
     const double ratio = G("first_frame_ms") / M("first_frame_ms");
     rows.push_back({"first frame, exec to first key wait (ms)", fmt("%.2f", G("first_frame_ms")),

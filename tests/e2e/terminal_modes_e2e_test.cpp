@@ -85,6 +85,37 @@ TEST(TerminalModesE2e, KeypadAndAltModesAreSetAtStartAndPutBackAtEveryWayOut) {
         }
 }
 
+// Where the terminal says it shows direct colour, the PC's colours go as RGB
+// (the title line: bright white on blue); GNU screen drops such colours, so
+// not inside it, whatever the outer terminal says.
+TEST(TerminalModesE2e, ThePcsExactColoursWhereTheTerminalShowsDirectColour) {
+    struct Case {
+        const char* term;
+        PtyRun::Env env;
+        bool rgb;
+    };
+    const Case cases[] = {
+        {"xterm-256color", {{"COLORTERM", "truecolor"}}, true},
+        {"xterm-kitty", {{"COLORTERM", "24bit"}}, true},
+        {"xterm-256color", {}, false},
+        {"xterm-256color", {{"COLORTERM", "yes"}}, false},
+        {"screen", {{"COLORTERM", "truecolor"}, {"STY", "1234.pts-0.host"}}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.term) + (c.env.empty() ? "" : " " + c.env[0].second));
+        const std::string dir = make_temp_dir("colour");
+        PtyRun p;
+        ASSERT_TRUE(p.start(dir, c.term, c.env));
+        ASSERT_TRUE(to_menu_bar(p));
+        const bool title_rgb = p.output().find("38;2;255;255;255") != std::string::npos &&
+                               p.output().find("48;2;0;0;170") != std::string::npos;
+        EXPECT_EQ(title_rgb, c.rgb);
+        EXPECT_EQ(p.output().find(";2;") != std::string::npos, c.rgb);
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+}
+
 // The Linux console and GNU screen (by default) have no alternate screen:
 // the last frame is cleared, and only the farewell line is left after Exit.
 TEST(TerminalModesE2e, WithoutAnAlternateScreenTheLastFrameIsClearedOnTheWayOut) {

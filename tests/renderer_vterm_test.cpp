@@ -1,0 +1,293 @@
+// The renderer against a reference terminal emulator (libvterm): long random
+// runs of frames such as the program makes (typing runs, the drawing window
+// scrolling, pop-ups opening and closing, whole pages, attribute and blink
+// changes, cursor moves, resizes), rendered for real terminfo entries in both
+// colour modes, and after every frame the emulator's screen compared with
+// video memory cell by cell (glyph, colours, bold/reverse where those stand
+// in for colours, blink) and at the cursor.
+//
+// GLYPHMERE_RENDER_FRAMES and GLYPHMERE_RENDER_SEED change the run's length
+// and seed (the fuzz label runs it long with a fresh seed).
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "term/capabilities.h"
+#include "term/cp437.h"
+#include "term/renderer.h"
+#include "vterm_screen.h"
+
+namespace {
+
+// The entries libvterm can follow (not sun, whose clear is a form feed,
+// which libvterm takes as a line feed). ansi and pcansi have no strings to
+// save and restore the cursor.
+const char* const terminals[] = {"xterm", "xterm-256color", "tmux-256color", "screen",      "st-256color",
+                                 "rxvt-unicode-256color", "linux", "xterm-kitty", "ansi", "pcansi"};
+
+long env_number(const char* name, long fallback) {
+    const char* v = std::getenv(name);
+    return v && *v ? std::strtol(v, nullptr, 10) : fallback;
+}
+
+// The screen the program keeps, and the ways it changes between two frames.
+class Program {
+public:
+    explicit Program(std::uint32_t seed) : rng_(seed) { page(); }
+
+    ScreenImage video{};
+    int cursor_col = 1, cursor_row = 3;  // counted from 1; outside the screen: hidden
+    int width = screen_cols, height = screen_rows;  // the terminal's size
+
+    void step() {
+        const int what = pick(100);
+        if (what < 30) typing();
+        else if (what < 42) scroll();
+        else if (what < 54) popup();
+        else if (what < 58) page();
+        else if (what < 72) attributes();
+        else if (what < 85) move_cursor();
+        else if (what < 88) resize();
+        else status();
+    }
+
+private:
+    int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng_); }
+    Attr any_attr() { return static_cast<Attr>(pick(256)); }
+    std::uint8_t any_glyph() {
+        // Mostly the art's own: blocks, shades, box lines, letters, blanks.
+        static const std::uint8_t common[] = {' ', ' ', 0, 219, 220, 223, 176, 177, 178, 196, 179, 218, 'A', 'z', '#'};
+        return pick(3) ? common[pick(sizeof common)] : static_cast<std::uint8_t>(pick(256));
+    }
+    Cell& at(int row, int col) { return video[(row - 1) * screen_cols + (col - 1)]; }
+
+    void status() {
+        char text[32];
+        std::snprintf(text, sizeof text, "X:%d Y:%d", cursor_col, cursor_row);
+        for (int i = 0; i < 30; ++i) at(25, 51 + i) = Cell{static_cast<std::uint8_t>(text[i] ? text[i] : ' '), 0x1F};
+        for (int i = 0; text[i]; ++i) at(25, 51 + i).ch = static_cast<std::uint8_t>(text[i]);
+    }
+    void typing() {
+        if (cursor_row < 3 || cursor_row > 24) cursor_row = 3 + pick(22), cursor_col = 1 + pick(80);
+        const Attr a = pick(4) ? static_cast<Attr>(pick(2) ? 0x0F : 0x07) : any_attr();
+        for (int n = 1 + pick(12); n > 0; --n) {
+            at(cursor_row, cursor_col) = Cell{any_glyph(), a};
+            if (++cursor_col > 80) {
+                cursor_col = 1;
+                if (++cursor_row > 24) cursor_row = 24;
+            }
+        }
+        status();
+    }
+    void scroll() {
+        const bool up = pick(2);
+        const int top = 3, bottom = 24;
+        if (up)
+            for (int r = top; r < bottom; ++r)
+                for (int c = 1; c <= 80; ++c) at(r, c) = at(r + 1, c);
+        else
+            for (int r = bottom; r > top; --r)
+                for (int c = 1; c <= 80; ++c) at(r, c) = at(r - 1, c);
+        const Attr a = any_attr();
+        for (int c = 1; c <= 80; ++c) at(up ? bottom : top, c) = Cell{pick(2) ? any_glyph() : std::uint8_t{' '}, a};
+        status();
+    }
+    void popup() {
+        if (open_) {
+            video = under_;
+            open_ = false;
+            return;
+        }
+        under_ = video;
+        open_ = true;
+        const int w = 10 + pick(50), h = 4 + pick(15);
+        const int left = 1 + pick(81 - w), top = 2 + pick(24 - h);
+        const Attr frame = any_attr(), inside = any_attr();
+        for (int r = top; r < top + h; ++r)
+            for (int c = left; c < left + w; ++c) {
+                const bool edge = r == top || r == top + h - 1 || c == left || c == left + w - 1;
+                at(r, c) = edge ? Cell{static_cast<std::uint8_t>(r == top || r == top + h - 1 ? 205 : 186), frame}
+                                : Cell{pick(5) ? std::uint8_t{' '} : any_glyph(), inside};
+            }
+    }
+    void page() {
+        const Attr base = any_attr();
+        for (Cell& c : video) c = Cell{pick(4) ? any_glyph() : std::uint8_t{' '}, pick(3) ? base : any_attr()};
+        for (int c = 1; c <= 80; ++c) at(1, c) = Cell{static_cast<std::uint8_t>(c < 19 ? "Tarnwick:Glyphmere"[c - 1] : ' '), 0x1F};
+        open_ = false;
+    }
+    void attributes() {
+        // Blink switched on and off, colours changed, cells left as they are.
+        for (int n = 1 + pick(40); n > 0; --n) {
+            Cell& c = at(1 + pick(25), 1 + pick(80));
+            c.attr = pick(2) ? static_cast<Attr>(c.attr ^ 0x80) : any_attr();
+        }
+    }
+    void move_cursor() {
+        const int how = pick(10);
+        if (how == 0) {
+            cursor_col = cursor_row = 0;  // hidden, as the pickers have it
+        } else if (how < 6) {
+            cursor_col = std::clamp(cursor_col + pick(3) - 1, 1, 80);
+            cursor_row = std::clamp(cursor_row + pick(3) - 1, 1, 25);
+        } else {
+            cursor_col = 1 + pick(80), cursor_row = 1 + pick(25);
+        }
+        status();
+    }
+    void resize() {
+        static const int sizes[][2] = {{80, 25}, {100, 30}, {81, 25}, {80, 26}, {60, 20}, {80, 24}};
+        const auto& s = sizes[pick(6)];
+        width = s[0], height = s[1];
+    }
+
+    std::mt19937 rng_;
+    ScreenImage under_{};
+    bool open_ = false;
+};
+
+// The PC's colours, kept here apart from the program's own table: the
+// sixteen RGB values, and the ANSI number of each of the low eight (the
+// PC's bits are blue, green, red).
+const unsigned pc_palette[16] = {0x000000, 0x0000aa, 0x00aa00, 0x00aaaa, 0xaa0000, 0xaa00aa, 0xaa5500, 0xaaaaaa,
+                                 0x555555, 0x5555ff, 0x55ff55, 0x55ffff, 0xff5555, 0xff55ff, 0xffff55, 0xffffff};
+int ansi_of(int pc) { return (pc & 1) << 2 | (pc & 2) | (pc & 4) >> 2; }
+
+struct Expected {
+    bool fg_rgb = false, bg_rgb = false;
+    int fg = -1, bg = -1;
+    unsigned fg_value = 0, bg_value = 0;
+    bool bold = false, reverse = false;
+};
+
+// What a cell in attribute a should look like on this terminal, in the
+// entry's own colour numbering or the RGB sent.
+Expected expected(Attr a, const Capabilities& caps) {
+    Expected e;
+    const int fg = a & 15, bg = (a >> 4) & 7;
+    switch (caps.colours) {
+    case ColourMode::direct:
+        e.fg_rgb = e.bg_rgb = true;
+        e.fg_value = pc_palette[fg], e.bg_value = pc_palette[bg];
+        break;
+    case ColourMode::sixteen:
+        e.fg = ansi_of(fg & 7) + (fg & 8), e.bg = ansi_of(bg);
+        break;
+    case ColourMode::eight:
+        e.fg = ansi_of(fg & 7), e.bg = ansi_of(bg);
+        e.bold = (fg & 8) != 0;
+        break;
+    case ColourMode::none:
+        e.bold = (fg & 8) && !caps.bold.empty();
+        e.reverse = bg != 0 && !caps.rev.empty();
+        break;
+    }
+    return e;
+}
+
+bool blank_glyph(std::uint8_t ch) { return ch == ' ' || ch == 0 || ch == 255; }
+
+std::string describe(const VtermCell& c) {
+    char b[160];
+    std::snprintf(b, sizeof b, "U+%04X fg %s%d/%06x bg %s%d/%06x%s%s%s", static_cast<unsigned>(c.ch),
+                  c.fg_rgb ? "rgb " : "", c.fg, c.fg_value, c.bg_rgb ? "rgb " : "", c.bg, c.bg_value,
+                  c.bold ? " bold" : "", c.reverse ? " reverse" : "", c.blink ? " blink" : "");
+    return b;
+}
+
+// The first difference between the emulator's screen and what the frame
+// should show, or empty.
+std::string compare(const VtermScreen& vt, const Program& p, bool blink_shown, const Capabilities& caps) {
+    if (p.width < screen_cols || p.height < screen_rows)
+        return vt.contains("Glyphmere needs a terminal of at least 80x25;") ? "" : "no notice on a small terminal";
+    const bool blink_cap = !caps.blink.empty();
+    const bool can_write_last_cell = !caps.am || caps.xenl || (!caps.rmam.empty() && !caps.smam.empty()) ||
+                                     p.width > screen_cols || p.height > screen_rows;
+    for (int r = 0; r < screen_rows; ++r)
+        for (int col = 0; col < screen_cols; ++col) {
+            if (r == p.height - 1 && col == p.width - 1 && !can_write_last_cell) continue;
+            const Cell want = p.video[r * screen_cols + col];
+            const VtermCell got = vt.cell(r, col);
+            const bool hand_blink = (want.attr & 0x80) && !caps.look_of(want.attr).blink;
+            const bool hidden = hand_blink && !blink_shown;
+            const char32_t glyph = hidden || want.ch == 0 ? U' ' : cp437_glyph(want.ch);
+            const Expected e = expected(want.attr, caps);
+            std::string why;
+            if (got.ch != glyph) why = "glyph";
+            else if (got.bg_rgb != e.bg_rgb || (e.bg_rgb ? got.bg_value != e.bg_value : got.bg != e.bg)) why = "background";
+            else if (got.reverse != e.reverse) why = "reverse";
+            else if (!blank_glyph(want.ch) && !hidden) {
+                if (got.fg_rgb != e.fg_rgb || (e.fg_rgb ? got.fg_value != e.fg_value : got.fg != e.fg)) why = "foreground";
+                else if (got.bold != e.bold) why = "bold";
+                else if (got.blink != ((want.attr & 0x80) && blink_cap && !hand_blink)) why = "blink";
+            }
+            if (!why.empty()) {
+                char b[96];
+                std::snprintf(b, sizeof b, "%s at row %d column %d (ch %u attr %02X): ", why.c_str(), r + 1, col + 1,
+                              want.ch, want.attr);
+                return b + describe(got);
+            }
+        }
+    const bool on_screen = p.cursor_col >= 1 && p.cursor_col <= 80 && p.cursor_row >= 1 && p.cursor_row <= 25;
+    if (on_screen && (vt.cursor_row() != p.cursor_row - 1 || vt.cursor_col() != p.cursor_col - 1))
+        return "cursor at row " + std::to_string(vt.cursor_row() + 1) + " column " +
+               std::to_string(vt.cursor_col() + 1) + ", not " + std::to_string(p.cursor_row) + "," +
+               std::to_string(p.cursor_col);
+    if (!caps.civis.empty() && !caps.cnorm.empty() && vt.cursor_visible() != on_screen) return "cursor visibility";
+    return "";
+}
+
+void run(const char* term, bool direct) {
+    Capabilities caps;
+    std::string why;
+    ASSERT_TRUE(load_capabilities(term, direct, caps, why)) << why;
+    const long frames = env_number("GLYPHMERE_RENDER_FRAMES", 1000);
+    const auto seed = static_cast<std::uint32_t>(env_number("GLYPHMERE_RENDER_SEED", 15));
+    Program p(seed);
+    VtermScreen vt(p.height, p.width);
+    TerminalView view;
+    std::mt19937 phase(seed);
+    std::string log;  // the frames' bytes, for the message on failure
+    for (long n = 0; n < frames; ++n) {
+        if (n > 0) p.step();
+        if (p.width != vt.cols() || p.height != vt.rows()) {
+            vt.resize(p.height, p.width);
+            view.rows = p.height, view.cols = p.width;
+            view.forget_screen();
+        }
+        const bool blink_shown = phase() % 2;
+        const std::string bytes = render_frame(view, p.video, p.cursor_col, p.cursor_row, blink_shown, caps);
+        vt.feed(bytes);
+        const std::string diff = compare(vt, p, blink_shown, caps);
+        if (!diff.empty()) {
+            std::string shown;
+            for (unsigned char c : bytes) {
+                char b[8];
+                std::snprintf(b, sizeof b, c >= 32 && c < 127 ? "%c" : "\\x%02X", c);
+                shown += b;
+            }
+            FAIL() << term << (direct ? " (direct colour)" : "") << ", seed " << seed << ", frame " << n << ": "
+                   << diff << "\nthe frame's bytes: " << shown.substr(0, 3000);
+        }
+    }
+}
+
+TEST(RendererVsVterm, EveryFrameShowsVideoMemoryInTheTerminalsOwnColours) {
+    for (const char* term : terminals) {
+        SCOPED_TRACE(term);
+        run(term, false);
+    }
+}
+
+TEST(RendererVsVterm, EveryFrameShowsThePcsExactColoursAsRgb) {
+    for (const char* term : terminals) {
+        SCOPED_TRACE(term);
+        run(term, true);
+    }
+}
+
+}  // namespace
