@@ -107,7 +107,10 @@ struct MetaStrings {
 MetaStrings meta_strings(const char* term) {
     const std::string on = "\033[?1036s\033[?1036h", back = "\033[?1036r";
     if (in_gnu_screen(term)) return {"\033P" + on + "\033\\", "\033P" + back + "\033\\"};
-    if (std::string(term).rfind("xterm", 0) == 0) return {on, back};
+    // kitty's entry is xterm-kitty; it sends Alt as ESC anyway and reports
+    // the mode as unknown.
+    const std::string t = term;
+    if (t.rfind("xterm", 0) == 0 && t != "xterm-kitty") return {on, back};
     return {};
 }
 

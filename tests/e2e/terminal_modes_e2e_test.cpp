@@ -65,6 +65,8 @@ TEST(TerminalModesE2e, KeypadAndAltModesAreSetAtStartAndPutBackAtEveryWayOut) {
         {"screen", {{"STY", "1234.pts-0.host"}}, "\033P" + meta_on + "\033\\", "\033P" + meta_back + "\033\\"},
         {"st-256color", {}, "\033[?1h\033=", "\033[?1l\033>"},
         {"rxvt-unicode-256color", {}, "\033=", "\033>"},
+        // kitty sends Alt as ESC already and does not know the mode.
+        {"xterm-kitty", {}, "\033[?1h", "\033[?1l"},
     };
     for (const Case& c : cases)
         for (Way way : {Way::exit_item, Way::sigterm}) {
@@ -77,7 +79,7 @@ TEST(TerminalModesE2e, KeypadAndAltModesAreSetAtStartAndPutBackAtEveryWayOut) {
             EXPECT_NE(p.output().find(c.on), std::string::npos);
             EXPECT_EQ(leave(p, way), way == Way::exit_item ? 0 : 1);
             EXPECT_NE(p.output().find(c.back, started), std::string::npos);
-            if (std::string(c.term).rfind("xterm", 0) != 0 && c.env.empty()) {
+            if (c.on.find("1036") == std::string::npos) {
                 EXPECT_EQ(p.output().find("1036"), std::string::npos) << "metaSendsEscape sent to " << c.term;
             }
             std::error_code ec;
