@@ -18,6 +18,7 @@ public:
 
 private:
     void set_attr(Attr a);
+    Attr for_blank(Attr a) const;
     void reset_attr();
     void move_to(int row, int col);
     std::string motion(int row, int col) const;
@@ -46,6 +47,14 @@ void Frame::reset_attr() {
     out_ += c_.op;
     out_ += c_.sgr0;
     v_.attr = -2;
+}
+
+// A blank shows no foreground: written in the foreground already in force,
+// it costs no colour change (an RGB one is some 19 bytes).
+bool is_blank(std::uint8_t ch) { return ch == ' ' || ch == 0 || ch == 255; }
+
+Attr Frame::for_blank(Attr a) const {
+    return v_.attr >= 0 ? static_cast<Attr>((a & 0xF0) | (v_.attr & 0x0F)) : a;
 }
 
 void Frame::set_attr(Attr a) {
@@ -133,7 +142,7 @@ void Frame::put_cell(int row, int col, Cell c) {
     // margins are turned off for it; a terminal that cannot goes without it.
     if (last_cell && c_.am && !c_.xenl && (c_.rmam.empty() || c_.smam.empty())) return;
     move_to(row, col);
-    set_attr(c.attr);
+    set_attr(is_blank(c.ch) ? for_blank(c.attr) : c.attr);
     if (last_cell && c_.am && !c_.xenl) out_ += c_.rmam;
     append_utf8(out_, cp437_glyph(c.ch));
     if (last_cell && c_.am && !c_.xenl) out_ += c_.smam;
@@ -215,7 +224,7 @@ void Frame::paint_row(int row) {
         if (changed(col)) put_cell(row, col, want[col]);
     if (tail < screen_cols) {
         move_to(row, tail);
-        set_attr(last.attr);
+        set_attr(for_blank(last.attr));
         out_ += c_.el;
         note_final_cursor();
         std::copy(want + tail, want + screen_cols, v_.cells.begin() + row * screen_cols + tail);
