@@ -55,8 +55,8 @@ TEST(RescueLands, PastAWorkingFolderThatFillsAndLeavesNothingThere) {
         // Some 10 KB of drawing: more than the folder holds.
         fresh_start();
         paint_pattern(3, 24);
-        keep_drawing();
-        tell_where_drawing_is();
+        keep_rescue_copy();
+        tell_where_rescue_copy_is();
         std::ofstream("../report.txt") << (mounted ? "mounted" : "limited") << " | " << listing(".") << " | "
                                        << listing("../HOME");
     });

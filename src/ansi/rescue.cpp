@@ -139,7 +139,7 @@ void tell(const char* text) {
 
 }  // namespace
 
-void keep_drawing() {
+void keep_rescue_copy() {
     if (kept != Kept::not_yet) return;
     take_view();
     int last = -1;
@@ -168,7 +168,7 @@ void keep_drawing() {
     kept = Kept::lost;
 }
 
-void tell_where_drawing_is() {
+void tell_where_rescue_copy_is() {
     if (kept == Kept::kept)
         std::snprintf(message, sizeof message, "glyphmere: the drawing is saved in %s\n", name);
     else if (kept == Kept::lost)
@@ -182,8 +182,8 @@ void tell_where_drawing_is() {
 }
 
 void rescue_drawing(int /*signal*/) {
-    keep_drawing();
+    keep_rescue_copy();
     // The message has to land on the restored terminal, not in the screen.
     if (Frontend* fe = current_frontend()) fe->shutdown();
-    tell_where_drawing_is();
+    tell_where_rescue_copy_is();
 }

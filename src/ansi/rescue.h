@@ -7,11 +7,11 @@
 // $TMPDIR (else /tmp). The file appears only once all of it is on disk. A
 // drawing of nothing but blanks on black writes no file. Done once: later
 // calls keep nothing more.
-void keep_drawing();
-// Says on standard error where keep_drawing put the drawing, or that it
+void keep_rescue_copy();
+// Says on standard error where keep_rescue_copy put the drawing, or that it
 // could keep it nowhere; nothing when there was nothing to keep. Never waits
 // on a terminal that has stopped reading.
-void tell_where_drawing_is();
+void tell_where_rescue_copy_is();
 
 // The stop handler: keeps the drawing, restores the terminal and says where
 // the drawing went.

@@ -39,12 +39,12 @@ bool join(char* path, unsigned size, const char* dir, std::size_t dir_len) {
 // lost with it: it is kept first, the way a stop signal keeps it, before the
 // box waits for a key that may never come.
 [[noreturn]] void missing_help_file() {
-    keep_drawing();
+    keep_rescue_copy();
     show_error("Missing:HELP.DAT");
     clrscr();
     // The messages must land on a restored terminal, not inside the curses screen.
     if (Frontend* fe = current_frontend()) fe->shutdown();
-    tell_where_drawing_is();
+    tell_where_rescue_copy_is();
     std::fputs("Abnormal program termination\r\n", stderr);
     end_program(3);
 }
