@@ -150,15 +150,6 @@ constexpr std::array<bool, 256> glyph_bytes = [] {
     return t;
 }();
 
-// A glyph moves the cursor along its row and at most wraps it to the next,
-// so a run of glyphs within one row needs the view to follow only after it.
-std::size_t draw_glyph_run(const std::uint8_t* bytes, std::size_t count) {
-    const std::size_t limit = count < screen_cols ? count : screen_cols;
-    std::size_t n = 1;
-    while (n < limit && glyph_bytes[bytes[n]]) ++n;
-    return static_cast<std::size_t>(putch_run(bytes, static_cast<int>(n)));
-}
-
 // The common form of a control sequence, ESC "[" digits and ";" then a final
 // byte, read straight from the input and carried out; returns the bytes it
 // took, or 0 when the bytes here are not that form, are cut off by the end
@@ -187,7 +178,13 @@ std::size_t run_plain_sequence(const std::uint8_t* bytes, std::size_t count) {
             store();
         } else if (is_final(b)) {
             if (digits > 0) store();
-            carry_out_control(b, params, found);
+            // Colour changes are most of the sequences in real art.
+            if (b == 'm') {
+                select_rendition(params, found);
+                textattr(load_attr);
+            } else {
+                carry_out_control(b, params, found);
+            }
             return i + 1;
         } else {
             return 0;
@@ -208,8 +205,12 @@ void feed_block_fast(const std::uint8_t* bytes, std::size_t count) {
         if (wherey() == load_last_row) follow_load_cursor_fast();
         if (esc_len == 0 && !wwiv_pending) {
             const std::uint8_t b = bytes[i];
+            // A glyph moves the cursor along its row and at most wraps it to
+            // the next, so a run of them within one row needs the view to
+            // follow only after it.
             if (glyph_bytes[b]) {
-                i += draw_glyph_run(bytes + i, count - i);
+                const int most = count - i < screen_cols ? static_cast<int>(count - i) : screen_cols;
+                i += static_cast<std::size_t>(putch_run(bytes + i, most, glyph_bytes));
                 continue;
             }
             if (b == esc) {
