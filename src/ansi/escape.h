@@ -20,19 +20,21 @@ struct SgrStep {
 };
 extern const std::array<SgrStep, 48> sgr_steps;
 
+// One SGR parameter's change to load_attr.
+inline void select_rendition(int p) {
+    if (p == 7) {
+        load_attr = static_cast<Attr>((load_attr & 0x88) | ((load_attr & 0x07) << 4) | ((load_attr >> 4) & 0x07));
+    } else if (p >= 0 && p < static_cast<int>(sgr_steps.size())) {
+        const SgrStep step = sgr_steps[p];
+        load_attr = static_cast<Attr>((load_attr & step.keep) | step.set);
+    }
+}
+
 // Select graphic rendition: each parameter in turn changes load_attr; no
 // parameters at all mean a reset, as a single 0 would.
 inline void select_rendition(const EscapeParams& params, int count) {
     if (count == 0) count = 1;
-    for (int i = 0; i < count; ++i) {
-        const int p = params[i];
-        if (p == 7) {
-            load_attr = static_cast<Attr>((load_attr & 0x88) | ((load_attr & 0x07) << 4) | ((load_attr >> 4) & 0x07));
-        } else if (p >= 0 && p < static_cast<int>(sgr_steps.size())) {
-            const SgrStep step = sgr_steps[p];
-            load_attr = static_cast<Attr>((load_attr & step.keep) | step.set);
-        }
-    }
+    for (int i = 0; i < count; ++i) select_rendition(params[i]);
 }
 
 void run_escape();

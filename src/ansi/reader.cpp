@@ -158,6 +158,19 @@ constexpr std::array<bool, 256> glyph_bytes = [] {
 std::size_t run_plain_sequence(const std::uint8_t* bytes, std::size_t count) {
     const std::size_t end = count < esc_full ? count : esc_full;
     if (end < 3 || bytes[1] != '[') return 0;
+    // Most of real art's sequences set one colour, ESC [ 37 m and the like;
+    // they are taken whole, the rest digit by digit below.
+    const auto digit = [](std::uint8_t b) { return static_cast<unsigned>(b - '0') <= 9; };
+    if (end >= 5 && bytes[4] == 'm' && digit(bytes[2]) && digit(bytes[3])) {
+        select_rendition((bytes[2] - '0') * 10 + (bytes[3] - '0'));
+        textattr(load_attr);
+        return 5;
+    }
+    if (end >= 4 && bytes[3] == 'm' && digit(bytes[2])) {
+        select_rendition(bytes[2] - '0');
+        textattr(load_attr);
+        return 4;
+    }
     EscapeParams params{};
     int found = 0;
     // Digits past a parameter's ninth and parameters past the tenth are
