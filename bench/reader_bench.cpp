@@ -1,6 +1,8 @@
 // Loading speed: the sample art, all files back to back, through the whole
 // load loop (view following the cursor, byte interpreter, escape sequences,
-// scrolling) into video memory.
+// scrolling) into video memory, by the fast loop the program uses and by the
+// byte-by-byte loop it stands in for; and, where libvterm is installed, the
+// same bytes through libvterm's screen at 80x25 for comparison.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -10,6 +12,10 @@
 #include <iterator>
 #include <string>
 #include <vector>
+
+#ifdef GLYPHMERE_HAVE_VTERM
+#include <vterm.h>
+#endif
 
 #include "ansi/reader.h"
 #include "editor/drawing.h"
@@ -37,12 +43,24 @@ void start_load() {
     clear_drawing();
     window(1, 3, 80, 25);
     textattr(14);
-    esc_len = 0;
-    wwiv_pending = 0;
+    begin_load();
 }
 
-void BM_LoadSamples(benchmark::State& state) {
-    const std::vector<std::uint8_t> bytes = concatenated_samples();
+// The samples over and over to 8 MB, as the end-to-end benchmark loads them:
+// past the first 249 lines the view stays at its lowest, so this is the
+// figure for large files.
+std::vector<std::uint8_t> large_file() {
+    const std::vector<std::uint8_t> all = concatenated_samples();
+    std::vector<std::uint8_t> big;
+    if (all.empty()) return big;
+    while (big.size() < (8u << 20)) big.insert(big.end(), all.begin(), all.end());
+    big.resize(8u << 20);
+    return big;
+}
+
+template <void (*loop)(const std::uint8_t*, std::size_t), bool large = false>
+void load_samples(benchmark::State& state) {
+    const std::vector<std::uint8_t> bytes = large ? large_file() : concatenated_samples();
     if (bytes.empty()) {
         state.SkipWithError("no sample files in " GLYPHMERE_SAMPLES_DIR);
         return;
@@ -52,14 +70,50 @@ void BM_LoadSamples(benchmark::State& state) {
         state.PauseTiming();
         start_load();
         state.ResumeTiming();
-        load_bytes(bytes.data(), bytes.size());
+        loop(bytes.data(), bytes.size());
         benchmark::DoNotOptimize(video_memory().data());
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(bytes.size()));
     state.counters["top_line"] = top_line;
 }
+
+void BM_LoadSamples(benchmark::State& state) { load_samples<load_bytes>(state); }
+void BM_LoadSamplesByteByByte(benchmark::State& state) { load_samples<load_bytes_one_at_a_time>(state); }
+void BM_Load8MB(benchmark::State& state) { load_samples<load_bytes, true>(state); }
+void BM_Load8MBByteByByte(benchmark::State& state) { load_samples<load_bytes_one_at_a_time, true>(state); }
 BENCHMARK(BM_LoadSamples);
+BENCHMARK(BM_LoadSamplesByteByByte);
+BENCHMARK(BM_Load8MB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Load8MBByteByByte)->Unit(benchmark::kMillisecond);
+
+#ifdef GLYPHMERE_HAVE_VTERM
+// libvterm with its screen layer, as a terminal program would use it: every
+// byte parsed, carried out and stored in the screen's cells.
+void BM_LibvtermSamples(benchmark::State& state) {
+    const std::vector<std::uint8_t> bytes = concatenated_samples();
+    if (bytes.empty()) {
+        state.SkipWithError("no sample files in " GLYPHMERE_SAMPLES_DIR);
+        return;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        VTerm* vt = vterm_new(screen_rows, screen_cols);
+        vterm_set_utf8(vt, 0);
+        VTermScreen* screen = vterm_obtain_screen(vt);
+        vterm_screen_reset(screen, 1);
+        state.ResumeTiming();
+        for (std::size_t at = 0; at < bytes.size(); at += 64 * 1024)
+            vterm_input_write(vt, reinterpret_cast<const char*>(bytes.data()) + at,
+                              std::min<std::size_t>(64 * 1024, bytes.size() - at));
+        state.PauseTiming();
+        vterm_free(vt);
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(bytes.size()));
+}
+BENCHMARK(BM_LibvtermSamples);
+#endif
 
 }  // namespace
 

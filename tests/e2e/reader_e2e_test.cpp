@@ -61,9 +61,9 @@ struct PcCursor {
 
 // The file as a terminal has to get it to show what the reader means by it:
 // glyphs as UTF-8, byte 0 and the bell left out, colour sequences as they
-// are, the moves where the reader puts the cursor. A WWIV lead-in swallows
-// the byte after it, an ESC too, so the rest of that would-be sequence is
-// text; a WWIV colour has no terminal form here and gives nullopt.
+// are, the moves where the reader puts the cursor. A WWIV lead-in that no
+// digit follows is the glyph it shows (a heart or an arrow); a WWIV colour
+// has no terminal form here and gives nullopt.
 //
 // The reader parts from a terminal on purpose in these, which the cursor
 // above carries out:
@@ -71,8 +71,8 @@ struct PcCursor {
 //    next glyph, so 80 glyphs and CR LF leave an empty row on the PC;
 //  - a move past the load window's edge is ignored on the PC, while a
 //    terminal stops at the edge;
-//  - rows named by the file, and the relative moves up and down, are counted
-//    with the row offset once the view has scrolled (below 20 lines);
+//  - rows named by the file are counted with the row offset once the view
+//    has scrolled (below 20 lines);
 //  - the load window scrolls the drawing window, and the lines that leave it
 //    are kept in the buffer.
 std::optional<std::string> terminal_bytes(const std::string& file) {
@@ -85,9 +85,8 @@ std::optional<std::string> terminal_bytes(const std::string& file) {
         pc.follow();
         if (pc.line != line) out += pc.position();
         const auto b = static_cast<unsigned char>(file[i]);
-        if (b == 3 || b == 16) {
-            if (i + 1 < file.size() && file[i + 1] >= '0' && file[i + 1] <= '8') return std::nullopt;
-            ++i;
+        if ((b == 3 || b == 16) && i + 1 < file.size() && file[i + 1] >= '0' && file[i + 1] <= '8') {
+            return std::nullopt;
         } else if (b == 0x1B) {
             // ESC and a byte other than "[" draw nothing and do nothing.
             std::size_t end = i + 1;
@@ -109,14 +108,14 @@ std::optional<std::string> terminal_bytes(const std::string& file) {
             const int m = semicolon == std::string::npos ? 0 : std::atoi(params.c_str() + semicolon + 1);
             bool moved = false;
             switch (command) {
-            case 'A': moved = pc.move_to(pc.col, pc.row() - count - pc.offset()); break;
-            case 'B': moved = pc.move_to(pc.col, pc.row() + count - pc.offset()); break;
+            case 'A': moved = pc.move_to(pc.col, pc.row() - count); break;
+            case 'B': moved = pc.move_to(pc.col, pc.row() + count); break;
             case 'C': moved = pc.move_to(pc.col + count, pc.row()); break;
             case 'D': moved = pc.move_to(pc.col - count, pc.row()); break;
             case 'H':
             case 'f': moved = pc.move_to(m, n - pc.offset()); break;
             case 's': pc.saved_x = pc.col, pc.saved_y = pc.row(); break;
-            case 'u': moved = pc.move_to(pc.saved_x, pc.saved_y - pc.offset()); break;
+            case 'u': moved = pc.move_to(pc.saved_x, pc.saved_y); break;
             case 'J':
                 // The whole load window, and the cursor to its top-left.
                 if (n == 2) {
