@@ -3,6 +3,7 @@
 // terminal without an alternate screen is left clean: the real program in a
 // pseudo-terminal of the test's own, read through a reference emulator.
 #include <signal.h>
+#include <sys/syscall.h>
 
 #include <gtest/gtest.h>
 
@@ -32,14 +33,14 @@ bool to_menu_bar(PtyRun& p) {
     return p.read_until([](const VtermScreen& s) { return s.contains("Tarnwick:Glyphmere"); });
 }
 
-enum class Way { exit_item, sigterm };
+enum class Way { exit_item, sigterm, sighup };
 
 // Ends the program at the menu bar and reads what it sent to the end.
 int leave(PtyRun& p, Way way) {
     if (way == Way::exit_item)
         p.type("\033[D\r");  // Left to "Exit", Enter
     else
-        kill(p.pid(), SIGTERM);
+        kill(p.pid(), way == Way::sigterm ? SIGTERM : SIGHUP);
     int status = -1;
     const auto end = std::chrono::steady_clock::now() + milliseconds(10000);
     while (status == -1 && std::chrono::steady_clock::now() < end) {
@@ -118,11 +119,56 @@ TEST(TerminalModesE2e, ThePcsExactColoursWhereTheTerminalShowsDirectColour) {
     }
 }
 
+// kitty cannot blink: the program blinks such cells itself, waking its key
+// wait at each turn, and only while such a cell is on screen; with none,
+// the key wait sleeps without a timeout. Where the terminal blinks (xterm),
+// the cell is sent once with SGR 5.
+TEST(TerminalModesE2e, BlinkingIsDoneByHandWhereTheTerminalCannotAndOnlyWhileACellBlinks) {
+    for (const char* term : {"xterm-kitty", "xterm-256color"}) {
+        SCOPED_TRACE(term);
+        const bool by_hand = std::string(term) == "xterm-kitty";
+        const std::string dir = make_temp_dir("blink");
+        PtyRun p;
+        ASSERT_TRUE(p.start(dir, term));
+        ASSERT_TRUE(to_menu_bar(p));
+        p.type("\033");
+        ASSERT_TRUE(p.read_until([](const VtermScreen& s) { return s.contains("X:1 Y:1"); }));
+        // Nothing blinks: the key wait has no timeout (ppoll's third argument).
+        const auto sleeps_for_good = [&](const VtermScreen&) {
+            const std::vector<unsigned long> args = p.syscall_args();
+            return p.current_syscall() == SYS_ppoll && args.size() >= 3 && args[2] == 0;
+        };
+        EXPECT_TRUE(p.read_until(sleeps_for_good)) << "the key wait wakes with nothing blinking";
+        // Foreground picker, Up for the blinking colours, a key to close it, B drawn.
+        p.type("\033f");
+        ASSERT_TRUE(p.read_until([](const VtermScreen& s) { return s.contains("Foreground Color"); }));
+        p.type("\033[A");
+        ASSERT_TRUE(p.read_until([](const VtermScreen& s) { return s.contains("color:143"); }));
+        p.type("x");
+        ASSERT_TRUE(p.read_until([](const VtermScreen& s) { return !s.contains("Foreground Color"); }));
+        p.type("B");
+        ASSERT_TRUE(p.read_until([](const VtermScreen& s) { return s.contains("X:2 Y:1"); }));
+        const auto b_shown = [](const VtermScreen& s) { return s.cell(2, 0).ch == U'B'; };
+        if (by_hand) {
+            // Hidden and shown again with no key pressed.
+            EXPECT_TRUE(p.read_until([&](const VtermScreen& s) { return !b_shown(s); })) << "never hidden";
+            EXPECT_TRUE(p.read_until(b_shown)) << "never shown again";
+            EXPECT_FALSE(p.screen().cell(2, 0).blink);
+        } else {
+            EXPECT_TRUE(b_shown(p.screen()));
+            EXPECT_TRUE(p.screen().cell(2, 0).blink);
+            EXPECT_TRUE(p.read_until(sleeps_for_good)) << "the key wait wakes though the terminal blinks";
+        }
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+}
+
 // The Linux console and GNU screen (by default) have no alternate screen:
 // the last frame is cleared, and only the farewell line is left after Exit.
 TEST(TerminalModesE2e, WithoutAnAlternateScreenTheLastFrameIsClearedOnTheWayOut) {
-    for (Way way : {Way::exit_item, Way::sigterm}) {
-        SCOPED_TRACE(way == Way::exit_item ? "Exit" : "SIGTERM");
+    for (Way way : {Way::exit_item, Way::sigterm, Way::sighup}) {
+        SCOPED_TRACE(way == Way::exit_item ? "Exit" : way == Way::sigterm ? "SIGTERM" : "SIGHUP");
         const std::string dir = make_temp_dir("no-altscreen");
         PtyRun p;
         ASSERT_TRUE(p.start(dir, "linux"));

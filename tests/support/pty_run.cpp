@@ -98,6 +98,15 @@ long PtyRun::current_syscall() const {
     return end && *end == 0 ? n : -1;
 }
 
+std::vector<unsigned long> PtyRun::syscall_args() const {
+    std::ifstream in("/proc/" + std::to_string(pid_) + "/syscall");
+    std::vector<unsigned long> args;
+    std::string word;
+    if (!(in >> word) || word == "running") return args;
+    for (int i = 0; i < 6 && in >> word; ++i) args.push_back(std::strtoul(word.c_str(), nullptr, 16));
+    return args;
+}
+
 int PtyRun::wait_exit(std::chrono::milliseconds deadline) {
     const auto end = std::chrono::steady_clock::now() + deadline;
     for (;;) {

@@ -44,6 +44,8 @@ public:
     // The system call the program is in, from /proc; -1 when it is running
     // or the call cannot be seen.
     long current_syscall() const;
+    // Its arguments, as /proc shows them; empty when it cannot be seen.
+    std::vector<unsigned long> syscall_args() const;
 
     // Waits for the program to end; its exit status, -2 for a signal, -1 if
     // it is still running at the deadline.
