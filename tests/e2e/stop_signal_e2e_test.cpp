@@ -4,7 +4,6 @@
 // stop at a key wait does.
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -46,43 +45,18 @@ bool to_editor_with_a_drawing(PtyRun& p) {
     return p.read_until([](const VtermScreen& s) { return s.contains("X:2 Y:1"); });
 }
 
-// True when the terminal's output side takes no more bytes: a byte written
-// there without blocking does not go in.
-bool output_full(const std::string& slave_name) {
-    const int fd = open(slave_name.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) return false;
-    const bool full = write(fd, " ", 1) < 0 && errno == EAGAIN;
-    close(fd);
-    return full;
-}
-
 // From here on the terminal never reads: repaints (each resize is one) fill
-// it, then one more key makes the program write to the full terminal.
-bool stop_reading_and_fill(PtyRun& p, const std::string& slave_name) {
+// it until the program is held up writing to it.
+bool stop_reading_and_fill(PtyRun& p) {
     const auto end = std::chrono::steady_clock::now() + milliseconds(20000);
     bool wide = false;
-    while (!output_full(slave_name)) {
+    while (!p.waiting_to_write()) {
         if (std::chrono::steady_clock::now() >= end) return false;
         wide = !wide;
         p.resize(wide ? 81 : 80, wide ? 26 : 25);
         std::this_thread::sleep_for(milliseconds(10));
     }
-    // The key is read at the key wait and the frame that shows it cannot go
-    // out: the program is then, or is about to be, waiting on the terminal.
-    p.type("y");
-    const auto read_by = std::chrono::steady_clock::now() + milliseconds(10000);
-    while (p.unread_input() != 0) {
-        if (std::chrono::steady_clock::now() >= read_by) return false;
-        std::this_thread::sleep_for(milliseconds(10));
-    }
     return true;
-}
-
-std::string slave_of(const PtyRun& p) {
-    char link[64];
-    std::snprintf(link, sizeof link, "/proc/%d/fd/1", static_cast<int>(p.pid()));
-    std::error_code ec;
-    return std::filesystem::read_symlink(link, ec).string();
 }
 
 void stopped_at_a_full_terminal(int sig) {
@@ -92,9 +66,7 @@ void stopped_at_a_full_terminal(int sig) {
     PtyRun p;
     ASSERT_TRUE(p.start(dir));
     ASSERT_TRUE(to_editor_with_a_drawing(p)) << p.screen().text(24);
-    const std::string slave = slave_of(p);
-    ASSERT_FALSE(slave.empty());
-    ASSERT_TRUE(stop_reading_and_fill(p, slave)) << "the terminal never filled";
+    ASSERT_TRUE(stop_reading_and_fill(p)) << "the program was never held up by the full terminal";
     ASSERT_EQ(kill(p.pid(), sig), 0);
     EXPECT_EQ(p.wait_exit(gone_within), 1) << "still running, or not ended by exit 1";
     const std::string rescued = read_file(dir + "/glyphmere.save");

@@ -5,6 +5,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -105,6 +106,25 @@ std::vector<unsigned long> PtyRun::syscall_args() const {
     if (!(in >> word) || word == "running") return args;
     for (int i = 0; i < 6 && in >> word; ++i) args.push_back(std::strtoul(word.c_str(), nullptr, 16));
     return args;
+}
+
+bool PtyRun::waiting_to_write() const {
+    const long call = current_syscall();
+    const std::vector<unsigned long> args = syscall_args();
+    if (args.size() < 2) return false;
+    if (call == SYS_write) return true;
+    if (call != SYS_ppoll && call != SYS_poll) return false;
+    // The pollfd array, read from the program's memory.
+    const int mem = open(("/proc/" + std::to_string(pid_) + "/mem").c_str(), O_RDONLY);
+    if (mem < 0) return false;
+    bool out = false;
+    for (unsigned long i = 0; i < args[1] && i < 8; ++i) {
+        pollfd p{};
+        if (pread(mem, &p, sizeof p, static_cast<off_t>(args[0] + i * sizeof p)) != sizeof p) break;
+        out = out || (p.events & POLLOUT);
+    }
+    close(mem);
+    return out;
 }
 
 int PtyRun::wait_exit(std::chrono::milliseconds deadline) {

@@ -46,6 +46,9 @@ public:
     long current_syscall() const;
     // Its arguments, as /proc shows them; empty when it cannot be seen.
     std::vector<unsigned long> syscall_args() const;
+    // The program is held up by a full terminal: blocked in a write to it, or
+    // polling for room to write (a pollfd asking for POLLOUT).
+    bool waiting_to_write() const;
 
     // Waits for the program to end; its exit status, -2 for a signal, -1 if
     // it is still running at the deadline.
