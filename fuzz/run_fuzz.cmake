@@ -26,12 +26,14 @@ endif()
 # reader), read-only, are where it starts.
 set(corpus ${BUILD_DIR}/corpus)
 file(MAKE_DIRECTORY ${corpus} ${BUILD_DIR}/findings)
+# Without the sample art beside the clone it starts from nothing.
 set(seeds "")
 if(SAMPLES)
-  if(NOT IS_DIRECTORY ${SAMPLES})
-    message(FATAL_ERROR "no sample directory ${SAMPLES}")
+  if(IS_DIRECTORY ${SAMPLES})
+    set(seeds ${SAMPLES})
+  else()
+    message(STATUS "no sample directory ${SAMPLES}: fuzzing from an empty corpus")
   endif()
-  set(seeds ${SAMPLES})
 endif()
 execute_process(COMMAND ${BUILD_DIR}/${TARGET} -max_total_time=${SECONDS} -max_len=4096 -timeout=10
                         -print_final_stats=1 -artifact_prefix=${BUILD_DIR}/findings/ ${corpus} ${seeds}
