@@ -174,7 +174,7 @@ std::string wwiv_codes() {
 std::string sauce_record() {
     std::string art;
     for (int row = 0; row < 12; ++row)
-        art += sgr(static_cast<Attr>(0x01 + row % 7)) + std::string(static_cast<std::size_t>(20 + 4 * row), full) +
+        art += sgr(static_cast<Attr>(0x01 + row % 7)) + std::string(static_cast<std::size_t>(40 + 3 * row), full) +
                sgr(0x07) + " sauce\r\n";
     const auto acts_on = [](std::uint8_t b) { return b == 3 || b == 7 || b == 8 || b == 10 || b == 13 || b == 16 || b == 27; };
     for (;;) {
