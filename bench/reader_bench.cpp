@@ -39,8 +39,7 @@ void start_load() {
     clear_drawing();
     window(1, 3, 80, 25);
     textattr(14);
-    esc_len = 0;
-    wwiv_pending = 0;
+    begin_load();
 }
 
 void BM_LoadSamples(benchmark::State& state) {
