@@ -6,8 +6,8 @@
 //   make_art DIR           writes every file into DIR
 //   make_art --check DIR   fails, naming the file, when DIR differs
 //
-// Bytes 3 and 16 (the WWIV lead-ins) appear only before a digit 0-8, and only
-// in the file about WWIV codes: the art is about one thing at a time.
+// Bytes 3 and 16 (the WWIV lead-ins) appear only in the two files about
+// them: the art is about one thing at a time.
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -166,6 +166,21 @@ std::string wwiv_codes() {
         out += "\r\n";
     }
     return out;
+}
+
+// Bytes 3 and 16 that no digit 0-8 follows are the heart and the arrow they
+// show, as scene art uses them: before letters, a 9, an ESC, another lead-in
+// with its digit, and as the file's last byte.
+std::string hearts_and_arrows() {
+    std::string out;
+    for (int row = 0; row < 14; ++row) {
+        out += sgr(static_cast<Attr>(0x0C + row % 4));
+        out += "\x03 heart \x10 arrow \x03" "9 nine \x10" "9 nine ";
+        out += "\x03" + sgr(static_cast<Attr>(0x1A + row % 5)) + "before esc ";
+        out += "\x10\x03" + std::to_string(row % 9) + "double \x03\x03\x10\x10";
+        out += "\r\n";
+    }
+    return out + "last\x10";
 }
 
 // A picture with its SAUCE record after a Ctrl-Z, which the reader draws like
@@ -351,6 +366,7 @@ const ArtFile art_files[] = {
     {"clear-screen-first.ans", clear_screen_first},
     {"erase-to-end-of-line.ans", erase_to_end_of_line},
     {"wwiv-codes.ans", wwiv_codes},
+    {"hearts-and-arrows.ans", hearts_and_arrows},
     {"sauce-record.ans", sauce_record},
     {"wrap-at-column-80.ans", wrap_at_column_80},
     {"cr-lf-after-column-80.ans", cr_lf_after_column_80},

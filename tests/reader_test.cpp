@@ -508,6 +508,11 @@ const ArtCase art_cases[] = {
                                        "\x1a\x1c\x1d\x1e\x1f\x7f");
          EXPECT_EQ(drawn(r, 2, 1, 4), "\x80 \x81 ");
      }},
+    {"hearts-and-arrows.ans",
+     [](const ScenarioResult& r) {
+         EXPECT_EQ(drawn(r, 1, 1, 32), "\x03 heart \x10 arrow \x03" "9 nine \x10" "9 nine ");
+         EXPECT_EQ(drawn(r, 15, 1, 6), "last\x10 ") << "a lead-in as the last byte";
+     }},
     {"sauce-record.ans",
      [](const ScenarioResult& r) {
          const std::string after_the_art = drawn(r, 13) + drawn(r, 14);
