@@ -100,7 +100,8 @@ std::string cursor_right_runs() {
         const int step = 1 + row % 6;
         for (int col = 1; col + 3 + step <= 80; col += 3 + step) {
             out += std::string(3, full);
-            out += step == 1 && row % 2 ? esc + "C" : step == 2 ? esc + "0C" : esc + std::to_string(step) + "C";
+            // A step of 1 also as no parameter and as 0, which count as 1.
+            out += step > 1 ? esc + std::to_string(step) + "C" : col % 8 == 1 ? esc + "C" : esc + "0C";
         }
         out += "\r\n";
     }
