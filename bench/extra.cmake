@@ -19,5 +19,9 @@ target_compile_definitions(pty_driver PRIVATE
   GLYPHMERE_SAMPLES_DIR="${pty_driver_art}")
 target_link_libraries(pty_driver PRIVATE glyphmere_core glyphmere_warnings util)
 add_dependencies(pty_driver glyphmere minimal_ncurses)
+if(VTERM_FOUND)
+  target_compile_definitions(pty_driver PRIVATE GLYPHMERE_HAVE_VTERM)
+  target_link_libraries(pty_driver PRIVATE PkgConfig::VTERM)
+endif()
 
 list(APPEND BENCH_EXTRA_RUNS COMMAND pty_driver)

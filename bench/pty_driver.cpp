@@ -51,6 +51,10 @@
 #include <string_view>
 #include <vector>
 
+#ifdef GLYPHMERE_HAVE_VTERM
+#include <vterm.h>
+#endif
+
 #include "term/cp437.h"
 #include "types.h"
 
@@ -61,6 +65,7 @@ namespace {
 const char* terminal_type = "xterm-256color";
 constexpr char utf8_locale[] = "C.UTF-8";
 constexpr std::size_t big_file_bytes = 8u << 20;
+std::string big_bytes;  // the large file's bytes, for libvterm
 // A step of the program that takes longer than this has hung.
 constexpr double step_limit_s = 30.0;
 
@@ -303,6 +308,31 @@ public:
 private:
     PtyChild child_;
 };
+
+// The same bytes as the large file, parsed and carried out by libvterm into
+// its 80x25 screen: CPU time in-process, so it is the floor for what a
+// terminal emulator of this kind pays; nothing where libvterm is missing.
+std::optional<double> libvterm_load_ms(const std::string& bytes) {
+#ifdef GLYPHMERE_HAVE_VTERM
+    VTerm* vt = vterm_new(screen_rows, screen_cols);
+    vterm_set_utf8(vt, 0);
+    VTermScreen* screen = vterm_obtain_screen(vt);
+    vterm_screen_reset(screen, 1);
+    timespec a{}, b{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &a);
+    // In reads of the size the program itself reads a file in, as a
+    // terminal takes its input from a pty; libvterm 0.1.4 crashes on all 8
+    // MB at once.
+    for (std::size_t at = 0; at < bytes.size(); at += 64 * 1024)
+        vterm_input_write(vt, bytes.data() + at, std::min<std::size_t>(64 * 1024, bytes.size() - at));
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &b);
+    vterm_free(vt);
+    return static_cast<double>(b.tv_sec - a.tv_sec) * 1e3 + static_cast<double>(b.tv_nsec - a.tv_nsec) / 1e6;
+#else
+    (void)bytes;
+    return std::nullopt;
+#endif
+}
 
 double median(std::vector<double> v) {
     if (v.empty()) return 0;
@@ -550,13 +580,19 @@ int main(int argc, char** argv) {
         while (big.size() < big_file_bytes) big += all;
         big.resize(big_file_bytes);
         std::ofstream(work / "BIG.ANS", std::ios::binary).write(big.data(), static_cast<std::streamsize>(big.size()));
+        big_bytes = big;
     } else {
         std::fprintf(stderr, "pty_driver: no sample files in %s; the load figures are left out\n",
                      GLYPHMERE_SAMPLES_DIR);
     }
 
     std::map<std::string, std::vector<double>> g, m;
+    std::vector<double> vterm_ms;
     for (int i = 0; i < runs; ++i) {
+        if (have_samples) {
+            const std::optional<double> t = libvterm_load_ms(big_bytes);
+            if (t) vterm_ms.push_back(*t);
+        }
         // Alternated, so that whatever else the machine does falls on both.
         for (auto& [k, v] : run_minimal(minimal, work)) m[k].push_back(v);
         Dump first = dump;
@@ -601,6 +637,14 @@ int main(int argc, char** argv) {
         rows.push_back({"bytes: loading a sample file (Alt-L to Enter)", fmt("%.0f", G("sample_load_bytes")), "", "",
                         {}});
         rows.push_back({"8 MB file load, Enter to next key wait (ms)", fmt("%.1f", G("big_load_ms")), "", "", {}});
+        const double mb = static_cast<double>(big_file_bytes) / 1e6;
+        const double rate = mb / (G("big_load_ms") / 1000);
+        rows.push_back({"  load speed, whole program (MB/s)", fmt("%.0f", rate), "", ">= 250", rate >= 250});
+        if (!vterm_ms.empty()) {
+            const double vt = mb / (median(vterm_ms) / 1000);
+            rows.push_back({"  the same bytes into libvterm's screen, in-process (MB/s)", fmt("%.0f", vt), "", "", {}});
+            rows.push_back({"  ratio to libvterm", fmt("%.1f", rate / vt), "", "", {}});
+        }
     }
     print(rows);
     std::printf("\nA cursor move also rewrites the status line's X or Y: the cursor's place saved (ESC 7),\n"

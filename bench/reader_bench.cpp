@@ -1,7 +1,9 @@
 // Loading speed: the real sample art (the test art when the samples are not
-// there), all files back to back, through the whole load loop (view
-// following the cursor, byte interpreter, escape sequences, scrolling) into
-// video memory.
+// there), all files back to back, through the whole
+// load loop (view following the cursor, byte interpreter, escape sequences,
+// scrolling) into video memory, by the fast loop the program uses and by the
+// byte-by-byte loop it stands in for; and, where libvterm is installed, the
+// same bytes through libvterm's screen at 80x25 for comparison.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -10,7 +12,12 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
+
+#ifdef GLYPHMERE_HAVE_VTERM
+#include <vterm.h>
+#endif
 
 #include "ansi/reader.h"
 #include "editor/drawing.h"
@@ -33,6 +40,21 @@ std::vector<std::uint8_t> concatenated_files(const std::filesystem::path& dir) {
     return bytes;
 }
 
+// What the benchmarks load, and which art it is, for their labels.
+struct BenchArt {
+    std::vector<std::uint8_t> bytes;
+    std::string label;
+};
+
+const BenchArt& bench_art() {
+    static const BenchArt art = [] {
+        std::vector<std::uint8_t> samples = concatenated_files(GLYPHMERE_SAMPLES_DIR);
+        if (!samples.empty()) return BenchArt{std::move(samples), "the samples"};
+        return BenchArt{concatenated_files(GLYPHMERE_ART_DIR), "the test art; no samples in " GLYPHMERE_SAMPLES_DIR};
+    }();
+    return art;
+}
+
 // The console and drawing as load_ansi leaves them once the name is read.
 void start_load() {
     console_reset();
@@ -42,30 +64,76 @@ void start_load() {
     begin_load();
 }
 
-void BM_LoadSamples(benchmark::State& state) {
-    std::vector<std::uint8_t> bytes = concatenated_files(GLYPHMERE_SAMPLES_DIR);
-    state.SetLabel("the samples");
-    if (bytes.empty()) {
-        bytes = concatenated_files(GLYPHMERE_ART_DIR);
-        state.SetLabel("the test art; no samples in " GLYPHMERE_SAMPLES_DIR);
-    }
+// The art over and over to 8 MB, as the end-to-end benchmark loads them:
+// past the first 249 lines the view stays at its lowest, so this is the
+// figure for large files.
+std::vector<std::uint8_t> large_file() {
+    const std::vector<std::uint8_t>& all = bench_art().bytes;
+    std::vector<std::uint8_t> big;
+    if (all.empty()) return big;
+    while (big.size() < (8u << 20)) big.insert(big.end(), all.begin(), all.end());
+    big.resize(8u << 20);
+    return big;
+}
+
+template <void (*loop)(const std::uint8_t*, std::size_t), bool large = false>
+void load_samples(benchmark::State& state) {
+    const std::vector<std::uint8_t> bytes = large ? large_file() : bench_art().bytes;
     if (bytes.empty()) {
         state.SkipWithError("no art in " GLYPHMERE_SAMPLES_DIR " or " GLYPHMERE_ART_DIR);
         return;
     }
+    state.SetLabel(bench_art().label);
     for (auto _ : state) {
         // Clearing the drawing and reading the name come before the loop.
         state.PauseTiming();
         start_load();
         state.ResumeTiming();
-        load_bytes(bytes.data(), bytes.size());
+        loop(bytes.data(), bytes.size());
         benchmark::DoNotOptimize(video_memory().data());
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(bytes.size()));
     state.counters["top_line"] = top_line;
 }
+
+void BM_LoadSamples(benchmark::State& state) { load_samples<load_bytes>(state); }
+void BM_LoadSamplesByteByByte(benchmark::State& state) { load_samples<load_bytes_one_at_a_time>(state); }
+void BM_Load8MB(benchmark::State& state) { load_samples<load_bytes, true>(state); }
+void BM_Load8MBByteByByte(benchmark::State& state) { load_samples<load_bytes_one_at_a_time, true>(state); }
 BENCHMARK(BM_LoadSamples);
+BENCHMARK(BM_LoadSamplesByteByByte);
+BENCHMARK(BM_Load8MB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Load8MBByteByByte)->Unit(benchmark::kMillisecond);
+
+#ifdef GLYPHMERE_HAVE_VTERM
+// libvterm with its screen layer, as a terminal program would use it: every
+// byte parsed, carried out and stored in the screen's cells.
+void BM_LibvtermSamples(benchmark::State& state) {
+    const std::vector<std::uint8_t>& bytes = bench_art().bytes;
+    if (bytes.empty()) {
+        state.SkipWithError("no art in " GLYPHMERE_SAMPLES_DIR " or " GLYPHMERE_ART_DIR);
+        return;
+    }
+    state.SetLabel(bench_art().label);
+    for (auto _ : state) {
+        state.PauseTiming();
+        VTerm* vt = vterm_new(screen_rows, screen_cols);
+        vterm_set_utf8(vt, 0);
+        VTermScreen* screen = vterm_obtain_screen(vt);
+        vterm_screen_reset(screen, 1);
+        state.ResumeTiming();
+        for (std::size_t at = 0; at < bytes.size(); at += 64 * 1024)
+            vterm_input_write(vt, reinterpret_cast<const char*>(bytes.data()) + at,
+                              std::min<std::size_t>(64 * 1024, bytes.size() - at));
+        state.PauseTiming();
+        vterm_free(vt);
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(bytes.size()));
+}
+BENCHMARK(BM_LibvtermSamples);
+#endif
 
 }  // namespace
 

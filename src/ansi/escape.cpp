@@ -63,12 +63,8 @@ std::int16_t take_value(ParamText& t) {
 
 std::uint8_t pc_colour(int ansi_digit) { return static_cast<std::uint8_t>(ansi_digit_map[ansi_digit] - '0'); }
 
-// What each SGR code up to 47 does to load_attr: keep some bits, set
-// others. Code 7 swaps the colours and is done apart; codes the table does
-// not name do nothing.
-struct SgrStep {
-    Attr keep, set;
-};
+}  // namespace
+
 const std::array<SgrStep, 48> sgr_steps = [] {
     std::array<SgrStep, 48> t;
     t.fill(SgrStep{0xFF, 0});
@@ -83,29 +79,7 @@ const std::array<SgrStep, 48> sgr_steps = [] {
     return t;
 }();
 
-void select_rendition(const EscapeParams& params, int count) {
-    // No parameters at all mean a reset, as a single 0 would.
-    if (count == 0) count = 1;
-    for (int i = 0; i < count; ++i) {
-        const int p = params[i];
-        if (p == 7) {
-            load_attr = static_cast<Attr>((load_attr & 0x88) | ((load_attr & 0x07) << 4) | ((load_attr >> 4) & 0x07));
-        } else if (p >= 0 && p < static_cast<int>(sgr_steps.size())) {
-            const SgrStep step = sgr_steps[p];
-            load_attr = static_cast<Attr>((load_attr & step.keep) | step.set);
-        }
-    }
-}
-
-}  // namespace
-
 void carry_out_control(std::uint8_t command, const EscapeParams& params, int count) {
-    // Colour changes are most of the sequences in real art.
-    if (command == 'm') {
-        select_rendition(params, count);
-        textattr(load_attr);
-        return;
-    }
     const int offset = row_offset();
     int n = params[0];
     const int m = params[1];

@@ -12,6 +12,31 @@ extern std::uint8_t saved_x, saved_y;
 constexpr int max_escape_params = 10;
 using EscapeParams = std::array<std::int16_t, max_escape_params>;
 
+// What each SGR code up to 47 does to load_attr: keep some bits, set
+// others. Code 7 swaps the colours and is done apart; codes the table does
+// not name do nothing.
+struct SgrStep {
+    Attr keep, set;
+};
+extern const std::array<SgrStep, 48> sgr_steps;
+
+// One SGR parameter's change to load_attr.
+inline void select_rendition(int p) {
+    if (p == 7) {
+        load_attr = static_cast<Attr>((load_attr & 0x88) | ((load_attr & 0x07) << 4) | ((load_attr >> 4) & 0x07));
+    } else if (p >= 0 && p < static_cast<int>(sgr_steps.size())) {
+        const SgrStep step = sgr_steps[p];
+        load_attr = static_cast<Attr>((load_attr & step.keep) | step.set);
+    }
+}
+
+// Select graphic rendition: each parameter in turn changes load_attr; no
+// parameters at all mean a reset, as a single 0 would.
+inline void select_rendition(const EscapeParams& params, int count) {
+    if (count == 0) count = 1;
+    for (int i = 0; i < count; ++i) select_rendition(params[i]);
+}
+
 void run_escape();
 // Carries out the command of a control sequence (ESC [ ... command) with
 // the parameters already read, then ends it as every sequence ends: the

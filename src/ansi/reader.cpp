@@ -150,15 +150,6 @@ constexpr std::array<bool, 256> glyph_bytes = [] {
     return t;
 }();
 
-// A glyph moves the cursor along its row and at most wraps it to the next,
-// so a run of glyphs within one row needs the view to follow only after it.
-std::size_t draw_glyph_run(const std::uint8_t* bytes, std::size_t count) {
-    const std::size_t limit = count < screen_cols ? count : screen_cols;
-    std::size_t n = 1;
-    while (n < limit && glyph_bytes[bytes[n]]) ++n;
-    return static_cast<std::size_t>(putch_run(bytes, static_cast<int>(n)));
-}
-
 // The common form of a control sequence, ESC "[" digits and ";" then a final
 // byte, read straight from the input and carried out; returns the bytes it
 // took, or 0 when the bytes here are not that form, are cut off by the end
@@ -167,6 +158,19 @@ std::size_t draw_glyph_run(const std::uint8_t* bytes, std::size_t count) {
 std::size_t run_plain_sequence(const std::uint8_t* bytes, std::size_t count) {
     const std::size_t end = count < esc_full ? count : esc_full;
     if (end < 3 || bytes[1] != '[') return 0;
+    // Most of real art's sequences set one colour, ESC [ 37 m and the like;
+    // they are taken whole, the rest digit by digit below.
+    const auto digit = [](std::uint8_t b) { return static_cast<unsigned>(b - '0') <= 9; };
+    if (end >= 5 && bytes[4] == 'm' && digit(bytes[2]) && digit(bytes[3])) {
+        select_rendition((bytes[2] - '0') * 10 + (bytes[3] - '0'));
+        textattr(load_attr);
+        return 5;
+    }
+    if (end >= 4 && bytes[3] == 'm' && digit(bytes[2])) {
+        select_rendition(bytes[2] - '0');
+        textattr(load_attr);
+        return 4;
+    }
     EscapeParams params{};
     int found = 0;
     // Digits past a parameter's ninth and parameters past the tenth are
@@ -187,7 +191,13 @@ std::size_t run_plain_sequence(const std::uint8_t* bytes, std::size_t count) {
             store();
         } else if (is_final(b)) {
             if (digits > 0) store();
-            carry_out_control(b, params, found);
+            // Colour changes are most of the sequences in real art.
+            if (b == 'm') {
+                select_rendition(params, found);
+                textattr(load_attr);
+            } else {
+                carry_out_control(b, params, found);
+            }
             return i + 1;
         } else {
             return 0;
@@ -208,8 +218,12 @@ void feed_block_fast(const std::uint8_t* bytes, std::size_t count) {
         if (wherey() == load_last_row) follow_load_cursor_fast();
         if (esc_len == 0 && !wwiv_pending) {
             const std::uint8_t b = bytes[i];
+            // A glyph moves the cursor along its row and at most wraps it to
+            // the next, so a run of them within one row needs the view to
+            // follow only after it.
             if (glyph_bytes[b]) {
-                i += draw_glyph_run(bytes + i, count - i);
+                const int most = count - i < screen_cols ? static_cast<int>(count - i) : screen_cols;
+                i += static_cast<std::size_t>(putch_run(bytes + i, most, glyph_bytes));
                 continue;
             }
             if (b == esc) {

@@ -142,14 +142,18 @@ void putch(int ch) {
     }
 }
 
-int putch_run(const std::uint8_t* glyphs, int n) {
-    if (n <= 0) return 0;
+int putch_run(const std::uint8_t* bytes, int n, const std::array<bool, 256>& drawable) {
     // A cursor the BIOS put right of the window wraps after one glyph, as
     // with putch.
     const int room = cur_col <= win_right ? win_right - cur_col + 1 : 1;
-    const int k = n < room ? n : room;
+    const int most = n < room ? n : room;
     Cell* cells = &cell_at(cur_col, cur_row);
-    for (int i = 0; i < k; ++i) cells[i] = Cell{glyphs[i], text_attr};
+    const Attr a = text_attr;
+    int k = 0;
+    while (k < most && drawable[bytes[k]]) {
+        cells[k] = Cell{bytes[k], a};
+        ++k;
+    }
     cur_col += k;
     if (cur_col > win_right) {
         cur_col = win_left;
