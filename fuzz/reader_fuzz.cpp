@@ -29,7 +29,6 @@
 namespace {
 
 constexpr int load_top = 3, load_bottom = 25;
-constexpr int name_field_len = 70;
 
 // The checks are the harness's, not the program's: left out of the coverage
 // feedback, their loops neither slow the fuzzer down nor count as paths.
@@ -66,20 +65,11 @@ void start_up() {
     clear_drawing();
 }
 
-// What load_ansi leaves before the first byte: the interpreter at rest, the
-// drawing cleared, the name field on the prompt line in yellow on black, the
-// load window set.
+// What load_ansi leaves before the first byte, with the prompt line kept to
+// tell a stray write there.
 void start_load() {
-    begin_load();
-    clear_drawing();
-    window(1, 1, screen_cols, screen_rows);
-    gotoxy(1, screen_rows);
-    clreol();
-    textattr(14);
-    cputs("SCREEN.ANS");
-    for (int i = 10; i < name_field_len; ++i) putch('_');
+    start_test_load();
     gettext(1, screen_rows, screen_cols, screen_rows, prompt_row.data());
-    window(1, load_top, screen_cols, load_bottom);
 }
 
 HARNESS_ONLY void check_between_bytes() {
@@ -115,12 +105,7 @@ void compare_loops(const std::uint8_t* bytes, std::size_t size) {
     for (std::size_t at = 0, k = 0; at < size; ++k) {
         const std::size_t want = 1 + bytes[(k * 7) % size] % 251;
         const std::size_t n = want < size - at ? want : size - at;
-        const LoadState before = take_load_state();
-        load_bytes_one_at_a_time(bytes + at, n);
-        const LoadState reference = take_load_state();
-        put_load_state(before);
-        load_bytes(bytes + at, n);
-        const std::string diff = load_state_difference(reference, take_load_state());
+        const std::string diff = feed_both_ways(bytes + at, n);
         if (!diff.empty()) {
             std::fprintf(stderr, "the fast loop differs: %s, after bytes %zu to %zu\n", diff.c_str(), at, at + n);
             std::abort();

@@ -25,12 +25,7 @@ std::string compare_loops(const std::string& bytes, std::mt19937& rng, int max_r
     std::uniform_int_distribution<int> read_size(1, max_read);
     for (std::size_t at = 0; at < bytes.size();) {
         const std::size_t n = std::min(bytes.size() - at, static_cast<std::size_t>(read_size(rng)));
-        const LoadState before = take_load_state();
-        load_bytes_one_at_a_time(data + at, n);
-        const LoadState reference = take_load_state();
-        put_load_state(before);
-        load_bytes(data + at, n);
-        const std::string diff = load_state_difference(reference, take_load_state());
+        const std::string diff = feed_both_ways(data + at, n);
         if (!diff.empty()) return diff + " after the read of bytes " + std::to_string(at) + " to " + std::to_string(at + n);
         at += n;
     }

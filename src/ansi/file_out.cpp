@@ -1,11 +1,14 @@
 #include "ansi/file_out.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -53,10 +56,8 @@ std::size_t dir_length(const char* path) {
     return slash ? static_cast<std::size_t>(slash - path + 1) : 0;
 }
 
-// A rename is on disk only once its directory is; a failure here leaves the
-// new file in place, so it is not reported.
-void sync_directory(const char* path) {
-    char dir[path_bytes];
+// The folder of `path` ("." for a bare name), into dir.
+void folder_of(const char* path, char* dir) {
     const std::size_t len = dir_length(path);
     if (len == 0) {
         std::strcpy(dir, ".");
@@ -64,10 +65,134 @@ void sync_directory(const char* path) {
         std::memcpy(dir, path, len);
         dir[len] = 0;
     }
+}
+
+// A rename is on disk only once its directory is; a failure here leaves the
+// new file in place, so it is not reported.
+void sync_directory(const char* path) {
+    char dir[path_bytes];
+    folder_of(path, dir);
     const int fd = open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
     fsync(fd);
     close(fd);
+}
+
+// `dir` + "." + the name part of `target` + "." + pid + "." + n + `suffix`,
+// the hidden name the save's own files go under.
+bool hidden_name(char* out, const char* dir, std::size_t dir_len, const char* target, int n, const char* suffix) {
+    const char* base = target + dir_length(target);
+    const int len = std::snprintf(out, path_bytes, "%.*s.%.64s.%ld.%d%s", static_cast<int>(dir_len), dir, base,
+                                  static_cast<long>(getpid()), n, suffix);
+    return len >= 0 && static_cast<std::size_t>(len) < path_bytes;
+}
+
+// Creates a new hidden file for `target` in the folder `dir` (dir_len bytes
+// of it, ending in a slash, or none for the current one) with the first free
+// number. `path` gets its name.
+bool create_hidden(OutFile& out, char* path, const char* dir, std::size_t dir_len, const char* target,
+                   const char* suffix, mode_t mode) {
+    for (int n = 0; n < 100; ++n) {
+        if (!hidden_name(path, dir, dir_len, target, n, suffix)) return false;
+        out.failed = false;
+        out.used = 0;
+        // Read and write: a backup is read back when the old content returns.
+        out.fd = open(path, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (out.fd >= 0) return true;
+        if (errno != EEXIST) return false;
+    }
+    return false;
+}
+
+// Copies `size` bytes from the start of `from` to the start of `to`
+// through the buffer, then cuts `to` to that size and flushes it to disk.
+bool copy_whole(int from, int to, long long size, std::array<std::uint8_t, 4096>& buf) {
+    long long done = 0;
+    while (done < size) {
+        const ssize_t got = pread(from, buf.data(), buf.size(), static_cast<off_t>(done));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        const std::size_t n = static_cast<std::size_t>(got);
+        for (std::size_t at = 0; at < n;) {
+            const ssize_t put = pwrite(to, buf.data() + at, n - at, static_cast<off_t>(done) + static_cast<off_t>(at));
+            if (put < 0 && errno == EINTR) continue;
+            if (put <= 0) return false;
+            at += static_cast<std::size_t>(put);
+        }
+        done += got;
+    }
+    return ftruncate(to, static_cast<off_t>(size)) == 0 && fsync(to) == 0;
+}
+
+// A name of the form .NAME.PID.N.tmp whose process is gone.
+bool stale_temp(const char* name) {
+    const std::size_t len = std::strlen(name);
+    if (name[0] != '.' || len < 10 || std::strcmp(name + len - 4, ".tmp") != 0) return false;
+    std::size_t i = len - 4;
+    const std::size_t n_end = i;
+    while (i > 0 && name[i - 1] >= '0' && name[i - 1] <= '9') --i;
+    if (i == n_end || i == 0 || name[i - 1] != '.') return false;
+    const std::size_t pid_end = --i;
+    while (i > 0 && name[i - 1] >= '0' && name[i - 1] <= '9') --i;
+    if (i == pid_end || i < 3 || name[i - 1] != '.' || pid_end - i > 9) return false;
+    const long pid = std::strtol(name + i, nullptr, 10);
+    return pid > 0 && kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
+
+// The file is written where it is, so that every name it has and its owner
+// stay. Its old content goes to a backup first, beside it or else in the
+// temporary folder; without a backup nothing is written.
+bool begin_in_place(Replacement& r) {
+    const int fd = open(r.target, O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || fcntl(fd, F_SETFL, 0) != 0) {
+        close(fd);
+        return false;
+    }
+    r.in_place = true;
+    r.old_size = st.st_size;
+    OutFile& b = r.out;  // its buffer is free until the new content starts
+    bool made = create_hidden(b, r.backup, r.target, dir_length(r.target), r.target, ".bak", 0600);
+    if (!made) {
+        const char* tmp = std::getenv("TMPDIR");
+        if (!tmp || !*tmp) tmp = "/tmp";
+        char dir[path_bytes];
+        const int len = std::snprintf(dir, sizeof dir, "%s/", tmp);
+        made = len > 0 && static_cast<std::size_t>(len) < sizeof dir &&
+               create_hidden(b, r.backup, dir, static_cast<std::size_t>(len), r.target, ".bak", 0600);
+    }
+    if (!made) {
+        close(fd);
+        return false;
+    }
+    r.backup_fd = b.fd;
+    if (!copy_whole(fd, r.backup_fd, r.old_size, b.buf)) {
+        close(r.backup_fd);
+        unlink(r.backup);
+        close(fd);
+        return false;
+    }
+    r.out.fd = fd;
+    r.out.failed = false;
+    r.out.used = 0;
+    return true;
+}
+
+bool finish_in_place(Replacement& r) {
+    OutFile& out = r.out;
+    bool ok = flush_buffer(out);
+    const off_t size = ok ? lseek(out.fd, 0, SEEK_CUR) : -1;
+    ok = ok && size >= 0 && ftruncate(out.fd, size) == 0 && fsync(out.fd) == 0;
+    // The old content goes back when the new did not all arrive; should
+    // even that fail, the backup stays where it is, the one whole copy.
+    const bool restored = ok || copy_whole(r.backup_fd, out.fd, r.old_size, out.buf);
+    ok = close(out.fd) == 0 && ok;
+    out.fd = -1;
+    close(r.backup_fd);
+    r.backup_fd = -1;
+    if (restored) unlink(r.backup);
+    return ok;
 }
 
 }  // namespace
@@ -99,24 +224,58 @@ bool out_finish(OutFile& out) {
     return ok;
 }
 
+bool take_new_name(const char* temp, const char* name) {
+    if (link(temp, name) == 0) {
+        unlink(temp);
+        return true;
+    }
+    if (errno == EEXIST) return false;
+    // Some file systems (FAT, some network ones) have no hard links.
+    return renameat2(AT_FDCWD, temp, AT_FDCWD, name, RENAME_NOREPLACE) == 0;
+}
+
+void remove_stale_temps(const char* path) {
+    char dir[path_bytes];
+    folder_of(path, dir);
+    DIR* d = opendir(dir);
+    if (!d) return;
+    while (const dirent* e = readdir(d)) {
+        struct stat st;
+        if (stale_temp(e->d_name) && fstatat(dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(st.st_mode))
+            unlinkat(dirfd(d), e->d_name, 0);
+    }
+    closedir(d);
+}
+
 bool begin_replace(Replacement& r, const char* name) {
+    r.in_place = false;
+    r.backup_fd = -1;
     if (!*name || !resolve_links(name, r.target)) return false;
     struct stat st;
     const bool exists = stat(r.target, &st) == 0;
-    // A read-only file stays protected, as it would against writing in place;
-    // anything but a regular file is not ours to replace.
-    if (exists && (!S_ISREG(st.st_mode) || access(r.target, W_OK) != 0)) return false;
+    // A read-only file stays protected, as it would against writing in place,
+    // and root gets no exception; anything but a regular file is not ours to
+    // replace.
+    if (exists && (!S_ISREG(st.st_mode) || (st.st_mode & 0222) == 0 || access(r.target, W_OK) != 0)) return false;
+    remove_stale_temps(r.target);
 
-    const std::size_t dir_len = dir_length(r.target);
-    const char* base = r.target + dir_len;
-    for (int n = 0;; ++n) {
-        const int len = std::snprintf(r.temp, sizeof r.temp, "%.*s.%.64s.%ld.%d.tmp", static_cast<int>(dir_len),
-                                      r.target, base, static_cast<long>(getpid()), n);
-        if (len < 0 || static_cast<std::size_t>(len) >= sizeof r.temp) return false;
-        if (open_new(r.out, r.temp)) break;
-        if (errno != EEXIST || n == 99) return false;
+    // A rename would leave the other names with the old drawing.
+    if (exists && st.st_nlink > 1) return begin_in_place(r);
+    if (!create_hidden(r.out, r.temp, r.target, dir_length(r.target), r.target, ".tmp", 0666)) {
+        // The folder takes no new file, but the file itself may be written.
+        return exists && (errno == EACCES || errno == EPERM) && begin_in_place(r);
     }
-    if (exists && fchmod(r.out.fd, st.st_mode & 07777) != 0) {
+    if (!exists) return true;
+    // The new file must be the old one's in all but content; where it cannot
+    // have its owner or group, the old file is kept and written in place.
+    // The bits go on after the owner, which may clear set-id bits.
+    if (fchown(r.out.fd, st.st_uid, st.st_gid) != 0) {
+        close(r.out.fd);
+        unlink(r.temp);
+        return begin_in_place(r);
+    }
+    if (fchmod(r.out.fd, st.st_mode & 07777) != 0) {
         close(r.out.fd);
         unlink(r.temp);
         return false;
@@ -125,6 +284,7 @@ bool begin_replace(Replacement& r, const char* name) {
 }
 
 bool finish_replace(Replacement& r) {
+    if (r.in_place) return finish_in_place(r);
     if (!out_finish(r.out) || std::rename(r.temp, r.target) != 0) {
         unlink(r.temp);
         return false;

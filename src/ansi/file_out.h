@@ -1,6 +1,9 @@
-// Writing a file that either arrives whole or not at all: bytes go through a
-// fixed buffer to a new file beside the target, which is flushed to disk and
-// only then renamed over the target.
+// Writing a file that either arrives whole or not at all. The usual way:
+// bytes go through a fixed buffer to a new file beside the target, which is
+// flushed to disk and only then renamed over the target. Where a rename would
+// change what the name is (another hard link, an owner the new file cannot
+// be given, a folder that takes no new file), the target is written in place
+// instead, with its old content copied aside first and put back on failure.
 #pragma once
 
 #include <array>
@@ -24,17 +27,35 @@ void out_put(OutFile& out, const std::uint8_t* bytes, std::size_t n);
 // when any of that, or any write before, failed. The file is closed either way.
 bool out_finish(OutFile& out);
 
+// Gives the finished file `temp` the name `name` only if nothing has that
+// name yet: a hard link, or a rename that refuses to replace where the file
+// system has no hard links. True when `name` holds the file (and `temp` is
+// gone); false with errno EEXIST when the name is taken, `temp` then kept.
+bool take_new_name(const char* temp, const char* name);
+
+// Removes the hidden temporary files (.NAME.PID.N.tmp) that saves killed
+// part way left in the folder of `path`: those of processes that no longer
+// exist.
+void remove_stale_temps(const char* path);
+
 struct Replacement {
     char target[path_bytes];  // the file that gets replaced, links followed
-    char temp[path_bytes];
+    char temp[path_bytes];    // the new file, when the target is renamed over
+    char backup[path_bytes];  // the old content, when the target is written in place
+    bool in_place = false;
+    int backup_fd = -1;
+    long long old_size = 0;
     OutFile out;
 };
 
 // Starts replacing the file `name` (or creating it). Follows symbolic links
 // so that the file they point to is the one replaced; an existing target
-// must be a writable regular file, and its permission bits carry over. False
-// when the new file cannot be created; nothing is left behind then.
+// must be a regular file with a write permission bit that this process may
+// write (root included), and its owner, group and permission bits carry
+// over. False when nothing can be written; nothing is left behind then.
 bool begin_replace(Replacement& r, const char* name);
-// Finishes the file and renames it over the target. On any failure the new
-// file is removed and the target is as it was; false then.
+// Finishes the file: renames it over the target, or in place truncates and
+// flushes the target and drops the copy of its old content. On any failure
+// the target is left byte for byte as it was and nothing is left beside it;
+// false then.
 bool finish_replace(Replacement& r);

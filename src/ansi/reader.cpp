@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "ansi/escape.h"
+#include "ansi/name_case.h"
 #include "ansi/writer.h"
 #include "editor/drawing.h"
 #include "screen/console.h"
@@ -243,8 +244,15 @@ enum class Opened { file, not_found, not_regular };
 // Opens without blocking (a FIFO would wait in open for a writer for ever)
 // and takes only a regular file: a FIFO, a device or a directory is refused,
 // and the descriptor is put back to blocking reads for the file itself.
+// The typed name is upper case; a name that is not there as typed is looked
+// for again ignoring case, so that art.ans can be loaded at all.
 Opened open_load_file(const char* name, int& fd) {
-    fd = *name ? open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY) : -1;
+    constexpr int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+    fd = *name ? open(name, flags) : -1;
+    if (fd < 0 && errno == ENOENT) {
+        char found[name_len + 1];
+        if (find_name_any_case(name, found, sizeof found)) fd = open(found, flags);
+    }
     if (fd < 0) return Opened::not_found;
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {

@@ -1,7 +1,12 @@
 #include "ansi/rescue.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "ansi/encoder.h"
@@ -13,11 +18,18 @@
 namespace {
 
 constexpr int max_suffix = 999;
+constexpr char save_name[] = "glyphmere.save";
 
 ScreenImage shown;
 OutFile out;
-char name[32];
+char temp[path_bytes];
+char name[path_bytes];
 std::array<std::uint8_t, max_line_bytes> line_bytes;
+char message[path_bytes + 128];
+
+enum class Kept { not_yet, nothing_to_keep, kept, lost };
+Kept kept = Kept::not_yet;
+int lost_error = 0;
 
 // The drawing window as the drawing has it, whatever covers it now: the
 // help page keeps the screen it covers in screen_save, pop-ups keep theirs
@@ -46,47 +58,132 @@ bool buffer_untouched() {
     return true;
 }
 
-bool open_rescue_file() {
-    for (int n = 0; n <= max_suffix; ++n) {
-        if (n == 0)
-            std::snprintf(name, sizeof name, "glyphmere.save");
-        else
-            std::snprintf(name, sizeof name, "glyphmere.save.%d", n);
-        if (open_new(out, name)) return true;
-        if (errno != EEXIST) return false;
+// `dir` + "/" + what, or what alone in the working folder (dir empty).
+bool join(char* path, const char* dir, const char* what) {
+    const int len = *dir ? std::snprintf(path, path_bytes, "%s/%s", dir, what)
+                         : std::snprintf(path, path_bytes, "%s", what);
+    return len > 0 && static_cast<std::size_t>(len) < path_bytes;
+}
+
+// Writes lines 0..last to a hidden file in `dir` and, once it is all on
+// disk, gives it the first free rescue name there. Whatever fails, nothing
+// but a whole rescue file is left.
+bool keep_in(const char* dir, int last) {
+    char hidden[64];
+    bool opened = false;
+    for (int n = 0; n < 100 && !opened; ++n) {
+        std::snprintf(hidden, sizeof hidden, ".%s.%ld.%d.tmp", save_name, static_cast<long>(getpid()), n);
+        if (!join(temp, dir, hidden)) return false;
+        opened = open_new(out, temp);
+        if (!opened && errno != EEXIST) return false;
     }
+    if (!opened) return false;
+
+    SgrState state = fresh_sgr_state();
+    for (int n = 0; n <= last; ++n) {
+        const Cell* cells = line_cells(n);
+        const std::size_t len = encode_line(state, cells, last_kept_column(cells), wwiv_off, line_bytes.data());
+        out_put(out, line_bytes.data(), len);
+    }
+    if (!out_finish(out)) {
+        const int error = errno;
+        unlink(temp);
+        errno = error;
+        return false;
+    }
+    for (int n = 0; n <= max_suffix; ++n) {
+        char numbered[32];
+        if (n == 0)
+            std::snprintf(numbered, sizeof numbered, "%s", save_name);
+        else
+            std::snprintf(numbered, sizeof numbered, "%s.%d", save_name, n);
+        if (!join(name, dir, numbered)) break;
+        if (take_new_name(temp, name)) {
+            char dir_path[path_bytes];
+            std::snprintf(dir_path, sizeof dir_path, "%s", *dir ? dir : ".");
+            const int fd = open(dir_path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (fd >= 0) {
+                fsync(fd);
+                close(fd);
+            }
+            return true;
+        }
+        if (errno != EEXIST) break;
+    }
+    const int error = errno;
+    unlink(temp);
+    errno = error;
     return false;
+}
+
+// Writes the line to standard error. A terminal that has stopped reading
+// would hold a plain write for ever, so a terminal or pipe is written through
+// a descriptor of its own that does not block; a file is written as it is,
+// at its own offset.
+void tell(const char* text) {
+    struct stat st;
+    int fd = 2;
+    if (fstat(2, &st) == 0 && !S_ISREG(st.st_mode)) {
+        const int own = open("/proc/self/fd/2", O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (own >= 0) fd = own;
+    }
+    for (std::size_t left = std::strlen(text); left > 0;) {
+        const ssize_t done = write(fd, text, left);
+        if (done < 0 && errno == EINTR) continue;
+        if (done <= 0) break;
+        text += done;
+        left -= static_cast<std::size_t>(done);
+    }
+    if (fd != 2) close(fd);
 }
 
 }  // namespace
 
-void rescue_drawing(int /*signal*/) {
+void keep_rescue_copy() {
+    if (kept != Kept::not_yet) return;
     take_view();
     int last = -1;
     if (!buffer_untouched())
         for (int n = 0; n < buffer_lines; ++n)
             if (!blank_line(line_cells(n))) last = n;
-
-    const bool opened = last >= 0 && open_rescue_file();
-    bool whole = false;
-    if (opened) {
-        SgrState state = fresh_sgr_state();
-        for (int n = 0; n <= last; ++n) {
-            const Cell* cells = line_cells(n);
-            const std::size_t len = encode_line(state, cells, last_kept_column(cells), wwiv_off, line_bytes.data());
-            out_put(out, line_bytes.data(), len);
-        }
-        whole = out_finish(out);
+    if (last < 0) {
+        kept = Kept::nothing_to_keep;
+        return;
     }
-    const int error = errno;
 
+    // The working folder first, where the user looks; a home folder and the
+    // temporary folder where that one is read-only, gone or full.
+    const char* home = std::getenv("HOME");
+    const char* tmp = std::getenv("TMPDIR");
+    const char* folders[] = {"", home && *home ? home : nullptr, tmp && *tmp ? tmp : "/tmp"};
+    lost_error = 0;
+    for (const char* dir : folders) {
+        if (!dir) continue;
+        if (keep_in(dir, last)) {
+            kept = Kept::kept;
+            return;
+        }
+        lost_error = errno;
+    }
+    kept = Kept::lost;
+}
+
+void tell_where_rescue_copy_is() {
+    if (kept == Kept::kept)
+        std::snprintf(message, sizeof message, "glyphmere: the drawing is saved in %s\n", name);
+    else if (kept == Kept::lost)
+        std::snprintf(message, sizeof message,
+                      "glyphmere: the drawing could not be kept anywhere (working folder, $HOME, temporary "
+                      "folder): %s\n",
+                      std::strerror(lost_error));
+    else
+        return;
+    tell(message);
+}
+
+void rescue_drawing(int /*signal*/) {
+    keep_rescue_copy();
     // The message has to land on the restored terminal, not in the screen.
     if (Frontend* fe = current_frontend()) fe->shutdown();
-    if (last < 0) return;
-    if (!opened)
-        std::fprintf(stderr, "glyphmere: the drawing could not be saved: %s\n", std::strerror(error));
-    else if (!whole)
-        std::fprintf(stderr, "glyphmere: the drawing is saved only in part in %s: %s\n", name, std::strerror(error));
-    else
-        std::fprintf(stderr, "glyphmere: the drawing is saved in %s\n", name);
+    tell_where_rescue_copy_is();
 }

@@ -2,7 +2,17 @@
 // told to stop.
 #pragma once
 
-// The stop handler: writes the drawing to glyphmere.save (or .1, .2 ... when
-// taken), restores the terminal and names the file on standard error. A
-// drawing of nothing but blanks on black writes no file.
+// Writes the drawing to glyphmere.save (or .1, .2 ... when taken) in the
+// first folder that takes it whole: the working folder, then $HOME, then
+// $TMPDIR (else /tmp). The file appears only once all of it is on disk. A
+// drawing of nothing but blanks on black writes no file. Done once: later
+// calls keep nothing more.
+void keep_rescue_copy();
+// Says on standard error where keep_rescue_copy put the drawing, or that it
+// could keep it nowhere; nothing when there was nothing to keep. Never waits
+// on a terminal that has stopped reading.
+void tell_where_rescue_copy_is();
+
+// The stop handler: keeps the drawing, restores the terminal and says where
+// the drawing went.
 void rescue_drawing(int signal);

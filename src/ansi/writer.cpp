@@ -91,8 +91,9 @@ void save_ansi() {
         show_error("Drive not ready!");
         return;
     }
-    // The file replaces the old one only once all of it is on disk, so a
-    // failure part way leaves the old file as it was.
+    // The new content takes the old one's place only once all of it is on
+    // disk (or, written in place, the old content goes back), so a failure
+    // part way leaves the old file as it was.
     write_lines(last_line_saved(), lead_in);
     const bool saved = finish_replace(file);
     // The drawing window is the live copy of the drawing: it comes back

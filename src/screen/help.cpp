@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "ansi/rescue.h"
 #include "screen/console.h"
 #include "screen/frontend.h"
 #include "screen/prompt.h"
@@ -34,11 +35,16 @@ bool join(char* path, unsigned size, const char* dir, std::size_t dir_len) {
     return true;
 }
 
+// The program cannot go on without its help pages, but the drawing is not
+// lost with it: it is kept first, the way a stop signal keeps it, before the
+// box waits for a key that may never come.
 [[noreturn]] void missing_help_file() {
+    keep_rescue_copy();
     show_error("Missing:HELP.DAT");
     clrscr();
-    // The message must land on a restored terminal, not inside the curses screen.
+    // The messages must land on a restored terminal, not inside the curses screen.
     if (Frontend* fe = current_frontend()) fe->shutdown();
+    tell_where_rescue_copy_is();
     std::fputs("Abnormal program termination\r\n", stderr);
     end_program(3);
 }

@@ -97,3 +97,15 @@ inline void start_test_load() {
     for (int i = 10; i < 70; ++i) putch('_');
     window(1, 3, screen_cols, screen_rows);
 }
+
+// One read of n bytes through the byte-by-byte loop and then, from the same
+// starting point, through the fast one. Leaves the fast loop's state and
+// returns how it differs from the other's ("" when they agree).
+inline std::string feed_both_ways(const std::uint8_t* bytes, std::size_t n) {
+    const LoadState before = take_load_state();
+    load_bytes_one_at_a_time(bytes, n);
+    const LoadState reference = take_load_state();
+    put_load_state(before);
+    load_bytes(bytes, n);
+    return load_state_difference(reference, take_load_state());
+}

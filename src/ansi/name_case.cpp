@@ -1,0 +1,79 @@
+#include "ansi/name_case.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <cstring>
+
+namespace {
+
+unsigned char fold(unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c - 'A' + 'a') : c; }
+
+// Equal ignoring ASCII case; other bytes (UTF-8 included) must match exactly,
+// so no locale can make two different names equal.
+bool same_ignoring_case(const char* a, const char* b, std::size_t len) {
+    for (std::size_t i = 0; i < len; ++i)
+        if (fold(static_cast<unsigned char>(a[i])) != fold(static_cast<unsigned char>(b[i]))) return false;
+    return true;
+}
+
+// The component path[start, start + len) does not exist as written: it is
+// replaced by the first entry of its directory (path[0, start)) in byte
+// order that matches it ignoring case. False when none does.
+bool match_component(char* path, std::size_t start, std::size_t len) {
+    char dir[2] = ".";
+    const char* dir_name = dir;
+    char saved = 0;
+    if (start > 0) {
+        // The directory is everything before the component, its slash kept
+        // so that "/" stays the root.
+        saved = path[start];
+        path[start] = 0;
+        dir_name = path;
+    }
+    DIR* d = opendir(dir_name);
+    if (start > 0) path[start] = saved;
+    if (!d) return false;
+
+    char best[256];
+    bool found = false;
+    while (const dirent* e = readdir(d)) {
+        if (std::strlen(e->d_name) != len || !same_ignoring_case(e->d_name, path + start, len)) continue;
+        if (!found || std::memcmp(e->d_name, best, len) < 0) {
+            std::memcpy(best, e->d_name, len);
+            found = true;
+        }
+    }
+    closedir(d);
+    if (found) std::memcpy(path + start, best, len);
+    return found;
+}
+
+}  // namespace
+
+bool find_name_any_case(const char* name, char* found, std::size_t size) {
+    const std::size_t total = std::strlen(name);
+    if (total == 0 || total >= size) return false;
+    std::memcpy(found, name, total + 1);
+
+    std::size_t start = 0;
+    while (start < total) {
+        if (found[start] == '/') {
+            ++start;
+            continue;
+        }
+        std::size_t end = start;
+        while (end < total && found[end] != '/') ++end;
+        const std::size_t len = end - start;
+        // The path so far, up to the end of this component, as it stands.
+        const char after = found[end];
+        found[end] = 0;
+        struct stat st;
+        const bool exists = lstat(found, &st) == 0;
+        found[end] = after;
+        const bool dots = (len == 1 && found[start] == '.') || (len == 2 && found[start] == '.' && found[start + 1] == '.');
+        if (!exists && (dots || len > 255 || !match_component(found, start, len))) return false;
+        start = end;
+    }
+    return true;
+}
