@@ -17,7 +17,13 @@
 #include <string>
 #include <vector>
 
+#include "ansi/encoder.h"
+#include "ansi/reader.h"
 #include "ansi/rescue.h"
+#include "editor/drawing.h"
+#include "keys.h"
+#include "screen/console.h"
+#include "screen/frontend.h"
 #include "files.h"
 #include "scenario.h"
 #include "screen_setup.h"
@@ -70,6 +76,37 @@ TEST(RescueLands, PastAWorkingFolderThatFillsAndLeavesNothingThere) {
         // Every folder fails alike; nothing but whole files is ever left.
         EXPECT_EQ(report, "limited |  | ");
         EXPECT_NE(r.err.find("could not be kept anywhere"), std::string::npos) << r.err;
+    }
+}
+
+// A stop while a load asks for the name, or says it cannot open the file,
+// finds the drawing window blank; what it keeps is the drawing the load
+// would put back.
+TEST(RescueLands, WithTheDrawingALoadHoldsWhileItAsksForTheName) {
+    for (const int wait : {0, 1}) {  // at the name prompt; at the error box
+        ScenarioOptions o;
+        o.on_wait = [wait](int n) {
+            if (n == wait) handle_stop_signal(SIGHUP);
+        };
+        const auto r = run_scenario({key::Esc, key::Enter}, [] {
+            set_stop_handler(rescue_drawing);
+            fresh_start();
+            paint_pattern(3, 24);
+            text_buf[100].fill(Cell{'#', 0x1E});
+            store_view();
+            SgrState state = fresh_sgr_state();
+            std::string want;
+            std::array<std::uint8_t, max_line_bytes> bytes;
+            for (int n = 0; n <= 100; ++n) {
+                const std::size_t len = encode_line(state, text_buf[n], wwiv_off, bytes.data());
+                want.append(reinterpret_cast<const char*>(bytes.data()), len);
+            }
+            std::ofstream("want.ans", std::ios::binary) << want;
+            load_ansi();
+        }, o);
+        EXPECT_EQ(r.exit_status, 1);
+        ASSERT_TRUE(r.files.count("glyphmere.save")) << "at wait " << wait << ": " << r.err;
+        EXPECT_EQ(r.files.at("glyphmere.save"), r.files.at("want.ans")) << "at wait " << wait;
     }
 }
 

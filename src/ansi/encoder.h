@@ -46,9 +46,7 @@ constexpr bool is_trimmed_blank(Cell c) { return c.ch == ' ' && (c.attr & 0x70) 
 int last_kept_column(const Cell* cells);
 
 // True when some cell of the line survives trimming.
-inline bool line_holds_anything(const BufferLine& line) {
-    return last_kept_column(line.data()) > 1 || !is_trimmed_blank(line[0]);
-}
+inline bool line_holds_anything(const Cell* cells) { return last_kept_column(cells) > 1 || !is_trimmed_blank(cells[0]); }
 
 // Writes the colour change for a cell of attribute `a` into `out`, which
 // holds max_color_bytes; returns the number of bytes written.

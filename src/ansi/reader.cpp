@@ -34,6 +34,7 @@ std::array<std::uint8_t, 64 * 1024> file_block;
 struct Kept {
     std::array<BufferLine, buffer_lines> lines;
     std::int16_t x, y, top;
+    bool held;  // until the file is open, or the drawing is back
 };
 Kept kept;
 
@@ -41,12 +42,14 @@ void keep_drawing() {
     store_view();
     kept.lines = text_buf;
     kept.x = cur_x, kept.y = cur_y, kept.top = top_line;
+    kept.held = true;
 }
 
 void put_drawing_back() {
     text_buf = kept.lines;
     cur_x = kept.x, cur_y = kept.y, top_line = kept.top;
     redraw_view();
+    kept.held = false;
 }
 
 constexpr int name_len = 70;
@@ -268,6 +271,8 @@ Opened open_load_file(const char* name, int& fd) {
 
 void feed_char(std::uint8_t byte) { feed(byte); }
 
+const std::array<BufferLine, buffer_lines>* drawing_kept_by_load() { return kept.held ? &kept.lines : nullptr; }
+
 void begin_load() {
     esc_len = 0;
     esc_buf[0] = 0;
@@ -315,6 +320,8 @@ void load_ansi() {
         put_drawing_back();
         return;
     }
+    // From here on the file replaces the drawing, as the user asked.
+    kept.held = false;
     bool failed = false;
     for (;;) {
         const ssize_t got = read(fd, file_block.data(), file_block.size());

@@ -11,6 +11,7 @@
 
 #include "ansi/encoder.h"
 #include "ansi/file_out.h"
+#include "ansi/reader.h"
 #include "editor/drawing.h"
 #include "screen/frontend.h"
 #include "screen/popup.h"
@@ -41,13 +42,14 @@ void take_view() {
         screen_without_popups(shown.data());
 }
 
-// Buffer line n with the live view in place of the buffer's stale copy.
+// Buffer line n with the live view in place of the buffer's stale copy; or,
+// while a load asks for a name over a blanked window, the drawing it will
+// put back if the name cannot be opened.
 const Cell* line_cells(int n) {
+    if (const auto* kept_lines = drawing_kept_by_load()) return (*kept_lines)[n].data();
     if (n >= top_line && n < top_line + view_rows) return &shown[(n - top_line + 2) * screen_cols];
     return text_buf[n].data();
 }
-
-bool blank_line(const Cell* cells) { return last_kept_column(cells) == 1 && is_trimmed_blank(cells[0]); }
 
 // Before start-up has blanked the buffer the screen shows the start-up
 // pages; there is no drawing yet.
@@ -145,7 +147,7 @@ void keep_rescue_copy() {
     int last = -1;
     if (!buffer_untouched())
         for (int n = 0; n < buffer_lines; ++n)
-            if (!blank_line(line_cells(n))) last = n;
+            if (line_holds_anything(line_cells(n))) last = n;
     if (last < 0) {
         kept = Kept::nothing_to_keep;
         return;

@@ -45,7 +45,7 @@ int read_title_row(BufferLine& line) {
 int last_line_saved() {
     int last = top_line + cur_y;
     for (int n = buffer_lines - 1; n > last; --n)
-        if (line_holds_anything(text_buf[n])) return n;
+        if (line_holds_anything(text_buf[n].data())) return n;
     return last;
 }
 
