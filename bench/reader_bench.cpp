@@ -1,6 +1,7 @@
-// Loading speed: the sample art, all files back to back, through the whole
-// load loop (view following the cursor, byte interpreter, escape sequences,
-// scrolling) into video memory.
+// Loading speed: the real sample art (the test art when the samples are not
+// there), all files back to back, through the whole load loop (view
+// following the cursor, byte interpreter, escape sequences, scrolling) into
+// video memory.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -18,9 +19,10 @@
 
 namespace {
 
-std::vector<std::uint8_t> concatenated_samples() {
+std::vector<std::uint8_t> concatenated_files(const std::filesystem::path& dir) {
     std::vector<std::filesystem::path> paths;
-    for (const auto& entry : std::filesystem::directory_iterator(GLYPHMERE_SAMPLES_DIR))
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(dir, ec))
         if (entry.is_regular_file()) paths.push_back(entry.path());
     std::sort(paths.begin(), paths.end());
     std::vector<std::uint8_t> bytes;
@@ -37,14 +39,18 @@ void start_load() {
     clear_drawing();
     window(1, 3, 80, 25);
     textattr(14);
-    esc_len = 0;
-    wwiv_pending = 0;
+    begin_load();
 }
 
 void BM_LoadSamples(benchmark::State& state) {
-    const std::vector<std::uint8_t> bytes = concatenated_samples();
+    std::vector<std::uint8_t> bytes = concatenated_files(GLYPHMERE_SAMPLES_DIR);
+    state.SetLabel("the samples");
     if (bytes.empty()) {
-        state.SkipWithError("no sample files in " GLYPHMERE_SAMPLES_DIR);
+        bytes = concatenated_files(GLYPHMERE_ART_DIR);
+        state.SetLabel("the test art; no samples in " GLYPHMERE_SAMPLES_DIR);
+    }
+    if (bytes.empty()) {
+        state.SkipWithError("no art in " GLYPHMERE_SAMPLES_DIR " or " GLYPHMERE_ART_DIR);
         return;
     }
     for (auto _ : state) {

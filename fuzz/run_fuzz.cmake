@@ -1,8 +1,8 @@
 # Builds the fuzz target with clang in a tree of its own and runs it for a
 # bounded time; any finding fails. Run by the ctest test reader_fuzz:
-#   cmake -DSOURCE_DIR=<fuzz dir> -DBUILD_DIR=<tree> -DSAMPLES=<sample art>
-#         -DSECONDS=<n> -P run_fuzz.cmake
-foreach(var SOURCE_DIR BUILD_DIR SAMPLES SECONDS)
+#   cmake -DSOURCE_DIR=<fuzz dir> -DBUILD_DIR=<tree> -DART=<test art>
+#         -DSAMPLES=<real sample art, used when it is there> -DSECONDS=<n> -P run_fuzz.cmake
+foreach(var SOURCE_DIR BUILD_DIR ART SAMPLES SECONDS)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "run_fuzz.cmake needs -D${var}=...")
   endif()
@@ -21,14 +21,22 @@ if(rc)
   message(FATAL_ERROR "building the fuzz target failed (${rc})")
 endif()
 
-# New inputs go to the tree's own corpus; the sample art, read-only, is where it starts.
+# libFuzzer writes the inputs it finds into its first corpus directory: that
+# is the tree's own. The test art and the real samples, when they are there,
+# follow it as seeds and are only read.
 set(corpus ${BUILD_DIR}/corpus)
 file(MAKE_DIRECTORY ${corpus} ${BUILD_DIR}/findings)
-if(NOT IS_DIRECTORY ${SAMPLES})
-  message(FATAL_ERROR "no sample directory ${SAMPLES}")
+if(NOT IS_DIRECTORY ${ART})
+  message(FATAL_ERROR "no test art directory ${ART}")
+endif()
+set(seeds ${ART})
+if(IS_DIRECTORY "${SAMPLES}")
+  list(APPEND seeds ${SAMPLES})
+else()
+  message(STATUS "no real sample art in \"${SAMPLES}\"; seeding from the test art alone")
 endif()
 execute_process(COMMAND ${BUILD_DIR}/reader_fuzz -max_total_time=${SECONDS} -max_len=4096 -timeout=10
-                        -print_final_stats=1 -artifact_prefix=${BUILD_DIR}/findings/ ${corpus} ${SAMPLES}
+                        -print_final_stats=1 -artifact_prefix=${BUILD_DIR}/findings/ ${corpus} ${seeds}
                 RESULT_VARIABLE rc)
 if(rc)
   message(FATAL_ERROR "the fuzzer found a problem (exit ${rc}); the input is in ${BUILD_DIR}/findings")

@@ -250,43 +250,70 @@ TEST(Editor, InsertAndDeleteCells) {
     }
 }
 
-TEST(Editor, InsertAndDeleteLines) {
+// The label of every buffer line, the view's rows taken from the screen,
+// where the live copy is; "" for a line of blanks.
+std::vector<std::string> drawing_labels(const ScenarioResult& r) {
+    std::vector<std::string> out;
+    for (int n = 0; n < buffer_lines; ++n) {
+        const int row = n - r.editor.top_line + 3;
+        const std::string text = row >= 3 && row <= 24 ? row_text(r.screen, row, 1, 4) : line_text(r.text_buf[n], 1, 4);
+        out.push_back(text == "    " ? "" : text);
+    }
+    return out;
+}
+
+TEST(Editor, InsertAndDeleteLinesMoveTheWholeBufferBelowTheCursor) {
     struct Case {
         const char* name;
         KeyCode k;
-        int line;  // the cursor's buffer line
-        // Expected label per buffer line for lines 196..205; "" is a blank line.
-        std::vector<std::string> expected;
+        int top, line;  // the view and the cursor's buffer line
     };
     const Case cases[] = {
-        {"insert at 199", key::alt('i'), 199,
-         {"L196", "L197", "L198", "", "L199", "L200", "L202", "L203", "L204", "L205"}},
-        {"insert at 200", key::alt('i'), 200,
-         {"L196", "L197", "L198", "L199", "", "L200", "L202", "L203", "L204", "L205"}},
-        {"insert at 201 moves nothing", key::alt('i'), 201,
-         {"L196", "L197", "L198", "L199", "L200", "", "L202", "L203", "L204", "L205"}},
-        {"delete at 198", key::alt('d'), 198,
-         {"L196", "L197", "L199", "L199", "L200", "L201", "L202", "L203", "L204", "L205"}},
-        {"delete at 199 changes nothing", key::alt('d'), 199,
-         {"L196", "L197", "L198", "L199", "L200", "L201", "L202", "L203", "L204", "L205"}},
-        {"delete at 201 changes nothing", key::alt('d'), 201,
-         {"L196", "L197", "L198", "L199", "L200", "L201", "L202", "L203", "L204", "L205"}},
+        {"insert far above", key::alt('i'), 0, 5},       {"delete far above", key::alt('d'), 0, 5},
+        {"insert at 195", key::alt('i'), 190, 195},      {"delete at 195", key::alt('d'), 190, 195},
+        {"insert at 199", key::alt('i'), 190, 199},      {"delete at 199", key::alt('d'), 190, 199},
+        {"insert at 200", key::alt('i'), 190, 200},      {"delete at 200", key::alt('d'), 190, 200},
+        {"insert at 201", key::alt('i'), 190, 201},      {"delete at 201", key::alt('d'), 190, 201},
+        {"insert on the last line", key::alt('i'), max_top_line, 247},
+        {"delete on the last line", key::alt('d'), max_top_line, 247},
     };
     for (const Case& c : cases) {
         const auto r = edit({c.k}, [&c] {
-            top_line = 190;
+            top_line = static_cast<std::int16_t>(c.top);
             label_buffer();
-            cur_y = static_cast<std::int16_t>(c.line - 190 + 1);
+            cur_y = static_cast<std::int16_t>(c.line - c.top + 1);
             cur_x = 7;
         });
         ASSERT_TRUE(r.body_returned) << c.name << r.err;
-        for (int i = 0; i < 10; ++i) {
-            const std::string want = c.expected[i].empty() ? "    " : c.expected[i];
-            EXPECT_EQ(line_text(r.text_buf[196 + i], 1, 4), want) << c.name << " line " << 196 + i;
+        std::vector<std::string> want;
+        for (int n = 0; n < buffer_lines; ++n) want.push_back(label(n));
+        if (c.k == key::alt('i')) {
+            want.insert(want.begin() + c.line, "");
+            want.pop_back();
+        } else {
+            want.erase(want.begin() + c.line);
+            want.push_back("");
         }
-        EXPECT_EQ(line_text(r.text_buf[248], 1, 4), "L248") << c.name;
+        const std::vector<std::string> got = drawing_labels(r);
+        for (int n = 0; n < buffer_lines; ++n) ASSERT_EQ(got[n], want[n]) << c.name << ", buffer line " << n;
         EXPECT_EQ(r.editor.cur_x, 7) << c.name;
+        EXPECT_EQ(r.editor.top_line + r.editor.cur_y - 1, c.line) << c.name << ": the cursor stays";
     }
+}
+
+TEST(Editor, DeleteLineBringsInACleanBlankLineAtTheEnd) {
+    const auto r = edit({key::alt('d')}, [] {
+        label_buffer();
+        text_buf[248].fill(Cell{'#', 0x4E});
+        cur_y = 3;
+    });
+    ASSERT_TRUE(r.body_returned) << r.err;
+    EXPECT_EQ(r.text_buf[247][0], (Cell{'#', 0x4E}));
+    for (const Cell c : r.text_buf[248]) ASSERT_EQ(c, (Cell{' ', 15}));
+    // The last line moved went through row 25, and stays there beside the
+    // status text.
+    ASSERT_EQ(r.waits.size(), 2u);
+    EXPECT_EQ(row_text(r.waits[1], 25, 77, 4), "####");
 }
 
 TEST(Editor, InsertLineBlanksInCurrentColoursAndLeavesMovedLineOnRow25) {
@@ -298,6 +325,7 @@ TEST(Editor, InsertLineBlanksInCurrentColoursAndLeavesMovedLineOnRow25) {
     EXPECT_EQ(row_text(r.screen, 5, 1, 4), "    ");
     EXPECT_EQ(row_text(r.screen, 6, 1, 4), "L002");
     EXPECT_EQ(line_text(r.text_buf[201], 1, 4), "L200");
+    EXPECT_EQ(line_text(r.text_buf[248], 1, 4), "L247");
     // The last line moved went through row 25; the status text covers only
     // its own columns, so the line's end still shows there.
     ASSERT_EQ(r.waits.size(), 2u);

@@ -75,14 +75,16 @@ const EscapeCase cases[] = {
     {"H_last_offset_at_top_line_19", esc + "[21;1H", 19, 7, 4, 1, 2},
     {"H_rows_count_from_view_from_top_line_20", esc + "[21;1H", 20, 7, 4, 1, 21},
     {"H_rows_count_from_view_at_top_line_25", esc + "[10;1H", 25, 7, 4, 1, 10},
-    // s stores the window row, and u takes the offset off it once more.
-    {"u_subtracts_offset_like_H", esc + "[10;20H" + esc + "[s" + esc + "[1;1H" + esc + "[u", 3, 7, 4, 20, 4},
-
-    // Relative moves: a missing or zero count is 1; A and B take the offset.
+    // Relative moves count from the cursor whatever the view: a missing or
+    // zero count is 1, and the row offset of H plays no part.
     {"A_moves_up_one", esc + "[A", 0, 7, 4, 7, 3},
     {"A_with_0_moves_one", esc + "[0A", 0, 7, 4, 7, 3},
-    {"A_with_offset_3_from_row_10", esc + "[A", 3, 7, 10, 7, 6},
-    {"B_with_offset_3_from_row_5", esc + "[2B", 3, 7, 5, 7, 4},
+    {"A_at_top_line_3_from_row_10", esc + "[A", 3, 7, 10, 7, 9},
+    {"B_at_top_line_3_from_row_5", esc + "[2B", 3, 7, 5, 7, 7},
+    {"A_at_top_line_19", esc + "[3A", 19, 7, 10, 7, 7},
+    {"B_at_top_line_19", esc + "[3B", 19, 7, 10, 7, 13},
+    {"A_at_top_line_20", esc + "[3A", 20, 7, 10, 7, 7},
+    {"B_at_top_line_40", esc + "[B", 40, 7, 10, 7, 11},
     {"B_moves_down", esc + "[3B", 0, 7, 4, 7, 7},
     {"A_on_row_1_stays", esc + "[A", 0, 7, 1, 7, 1},
     {"C_moves_right", esc + "[30C", 0, 50, 4, 80, 4},
@@ -99,8 +101,11 @@ const EscapeCase cases[] = {
     {"non_number_parameter_is_0", esc + "[?3C", 0, 5, 4, 6, 4},
     {"second_esc_inside_is_collected_and_ends_the_number", esc + "[2" + esc + "[9C", 0, 5, 4, 7, 4},
 
-    // Save and restore.
+    // Save and restore: u goes back to the very place s saved.
     {"s_then_u_returns", esc + "[5;10H" + esc + "[s" + esc + "[1;1H" + esc + "[u", 0, 7, 4, 10, 5},
+    {"s_then_u_at_top_line_3", esc + "[10;20H" + esc + "[s" + esc + "[2A" + esc + "[5D" + esc + "[u", 3, 7, 4, 20, 7},
+    {"s_then_u_at_top_line_19", esc + "[C" + esc + "[s" + esc + "[5D" + esc + "[u", 19, 7, 12, 8, 12},
+    {"s_then_u_at_top_line_20", esc + "[C" + esc + "[s" + esc + "[5D" + esc + "[2A" + esc + "[u", 20, 7, 12, 8, 12},
     {"u_before_any_s_stays", esc + "[u", 0, 7, 4, 7, 4},
 
     // Select graphic rendition.

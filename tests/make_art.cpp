@@ -379,7 +379,8 @@ int main(int argc, char** argv) {
         const std::filesystem::path path = dir / f.name;
         if (check) {
             if (read_all(path) != bytes) {
-                std::fprintf(stderr, "%s is not what make_art writes; run make_art %s\n", path.c_str(), dir.c_str());
+                std::fprintf(stderr, "%s is not what make_art writes; `cmake --build build --target test_art` writes it again\n",
+                             path.c_str());
                 ++wrong;
             }
             continue;

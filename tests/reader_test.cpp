@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <sys/stat.h>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -17,6 +18,7 @@
 #include "ansi/reader.h"
 #include "ansi/writer.h"
 #include "editor/drawing.h"
+#include "editor/editor.h"
 #include "keys.h"
 #include "scenario.h"
 #include "screen/console.h"
@@ -140,21 +142,56 @@ const ReaderCase cases[] = {
          EXPECT_EQ(drawn(r, 1, 1, 10), "abcdefghi ");
          for (int i = 0; i < 9; ++i) EXPECT_EQ(drawn_cell(r, 1 + i, 1).attr, want[i]) << "digit " << i;
      }},
-    {"wwiv_9_draws_nothing_and_keeps_colour", "\x10" "6a\x03" "9b",
+    // Bytes 3 and 16 without a WWIV digit after them are the heart and the
+    // arrow they show, drawn where they came.
+    {"lead_in_before_9_is_a_heart_and_keeps_colour", "\x10" "6a\x03" "9b",
+     [](const ScenarioResult& r) { EXPECT_EQ(drawn(r, 1, 1, 5), "a\x03" "9b "); for (int c = 1; c <= 4; ++c) EXPECT_EQ(drawn_cell(r, c, 1).attr, 140); }},
+    {"heart_before_an_esc", "\x03" + esc + "[31mx",
      [](const ScenarioResult& r) {
-         EXPECT_EQ(drawn_cell(r, 1, 1), (Cell{'a', 140}));
-         EXPECT_EQ(drawn_cell(r, 2, 1), (Cell{'b', 140}));
+         EXPECT_EQ(drawn_cell(r, 1, 1), (Cell{0x03, 14}));
+         EXPECT_EQ(drawn_cell(r, 2, 1), (Cell{'x', 4}));
+         EXPECT_EQ(drawn_cell(r, 3, 1), blank);
      }},
-    {"lead_in_swallows_an_esc", "\x10" + esc + "[31mx",
+    {"arrow_before_a_letter", "\x10" "A",
+     [](const ScenarioResult& r) { EXPECT_EQ(drawn(r, 1, 1, 3), "\x10" "A "); }},
+    {"two_lead_ins_in_a_row", "\x03\x10" "4x",
      [](const ScenarioResult& r) {
-         EXPECT_EQ(drawn(r, 1, 1, 6), "[31mx ");
-         EXPECT_EQ(drawn_cell(r, 5, 1).attr, 14);
+         EXPECT_EQ(drawn_cell(r, 1, 1), (Cell{0x03, 14}));
+         EXPECT_EQ(drawn_cell(r, 2, 1), (Cell{'x', 31}));
      }},
-    {"byte_0_ends_a_lead_in", "\x10\x00" "4x"s,
+    {"lead_in_before_byte_0", "\x10\x00" "4x"s,
      [](const ScenarioResult& r) {
-         EXPECT_EQ(drawn(r, 1, 1, 3), "4x ");
-         EXPECT_EQ(drawn_cell(r, 1, 1).attr, 14);
+         EXPECT_EQ(drawn(r, 1, 1, 4), "\x10" "4x ");
+         EXPECT_EQ(drawn_cell(r, 2, 1).attr, 14);
      }},
+    {"wwiv_code_after_a_heart", "\x03\x03" "1z",
+     [](const ScenarioResult& r) {
+         EXPECT_EQ(drawn_cell(r, 1, 1), (Cell{0x03, 14}));
+         EXPECT_EQ(drawn_cell(r, 2, 1), (Cell{'z', 11}));
+     }},
+    {"heart_at_the_end_of_the_file", "ab\x03",
+     [](const ScenarioResult& r) {
+         EXPECT_EQ(drawn(r, 1, 1, 4), "ab\x03 ");
+         expect_cursor(r, 4, 1);
+     }},
+    {"heart_in_column_80_wraps", std::string(79, 'x') + "\x03" + esc + "[1;31mZ",
+     [](const ScenarioResult& r) {
+         EXPECT_EQ(drawn_cell(r, 80, 1), (Cell{0x03, 14}));
+         EXPECT_EQ(drawn_cell(r, 1, 2), (Cell{'Z', 12}));
+     }},
+    {"heart_in_column_80_of_the_last_row_scrolls_the_view", numbered_lines(21) + std::string(79, 'x') + "\x03Z",
+     [](const ScenarioResult& r) {
+         EXPECT_EQ(r.editor.top_line, 1);
+         EXPECT_EQ(drawn_cell(r, 80, 21), (Cell{0x03, 14}));
+         EXPECT_EQ(drawn_cell(r, 1, 22), (Cell{'Z', 14}));
+         EXPECT_EQ(row_text(r.screen, 25, 1, 12), "SCREEN.ANS__") << "the load window never scrolls";
+     }},
+    // Inside a sequence a lead-in without its digit is left out, and the
+    // byte after it goes on into the sequence.
+    {"lead_in_inside_a_sequence_is_dropped", esc + "[1\x10;31mx",
+     [](const ScenarioResult& r) { EXPECT_EQ(drawn_cell(r, 1, 1), (Cell{'x', 12})); }},
+    {"wwiv_code_inside_a_sequence_still_colours", esc + "[1\x10" "4mx",
+     [](const ScenarioResult& r) { EXPECT_EQ(drawn_cell(r, 1, 1), (Cell{'x', 8})); }},
     {"esc_then_other_byte_draws_neither", esc + "[0;32m\x10" "4a" + esc + "Qb",
      [](const ScenarioResult& r) {
          EXPECT_EQ(drawn_cell(r, 1, 1), (Cell{'a', 31}));
@@ -224,6 +261,16 @@ const ReaderCase cases[] = {
          // Row 10 of the file is buffer line 9, window row 5.
          EXPECT_EQ(drawn_cell(r, 1, 5), (Cell{'X', 0}));
      }},
+    // Art that scrolls and then draws upwards lands on the rows it meant.
+    {"after_scrolling_relative_moves_stay_relative",
+     numbered_lines(25) + esc + "[3A" + "U" + esc + "[2B" + "D" + esc + "[s" + esc + "[4A" + esc + "[u" + "S",
+     [](const ScenarioResult& r) {
+         EXPECT_EQ(r.editor.top_line, 4);
+         // The cursor was on buffer line 25, window row 22.
+         EXPECT_EQ(drawn_cell(r, 1, 19), (Cell{'U', 0}));
+         EXPECT_EQ(drawn_cell(r, 2, 21), (Cell{'D', 0}));
+         EXPECT_EQ(drawn_cell(r, 3, 21), (Cell{'S', 0}));
+     }},
     // The file is read in blocks of 64 KB; a sequence across the boundary.
     {"sequence_across_read_blocks", std::string(65532, 'x') + esc + "[1;31mZ",
      [](const ScenarioResult& r) {
@@ -283,91 +330,109 @@ TEST(Reader, TypedNameIsUpperCasedAndLoaded) {
     EXPECT_EQ(drawn(r, 1, 1, 7), "art    ");
 }
 
-// The error box is on the screen at the key wait after the name.
-void expect_error_box(const ScenarioResult& r, const std::string& message) {
-    ASSERT_TRUE(r.body_returned) << r.err;
-    ASSERT_EQ(r.waits.size(), 2u) << "the name, then the error box";
-    EXPECT_EQ(row_text(r.waits[1], 15, 20, static_cast<int>(message.size())), message);
-    EXPECT_EQ(row_text(r.screen, 15, 20, static_cast<int>(message.size())), std::string(message.size(), ' '))
-        << "the box is gone after the key";
+struct FailedOpenCase {
+    const char* name;
+    std::vector<KeyCode> name_keys;  // at the load's prompt
+    std::string message;
+    std::function<void()> setup = {};
+};
+
+// A load whose file cannot be opened puts back the drawing, the view and
+// the cursor once the error box has closed: a save afterwards writes what a
+// save before the load wrote.
+TEST(Reader, AFileThatCannotBeOpenedKeepsTheDrawing) {
+    const FailedOpenCase failing[] = {
+        {"mistyped name", name_keys("scren.ans"), "File or path NOT FOUND"},
+        {"esc at the prompt", {key::Esc}, "File or path NOT FOUND"},
+        {"a folder", {key::Enter}, "Read error!", [] { std::filesystem::create_directory("SCREEN.ANS"); }},
+        {"a fifo", {key::Enter}, "Read error!", [] { mkfifo("SCREEN.ANS", 0644); }},
+    };
+    for (const FailedOpenCase& c : failing) {
+        SCOPED_TRACE(c.name);
+        const std::vector<KeyCode> save_as = [](const std::string& file) {
+            return keys(std::vector<KeyCode>{'y'}, name_keys(file), std::vector<KeyCode>{'n'});
+        }("before.ans");
+        const std::vector<KeyCode> save_again =
+            keys(std::vector<KeyCode>{'y'}, name_keys("after.ans"), std::vector<KeyCode>{'n'});
+        const ScenarioResult r = run_scenario(keys(save_as, c.name_keys, std::vector<KeyCode>{key::Enter}, save_again),
+                                              [&c] {
+                                                  clear_drawing();
+                                                  for (int n = 0; n < 60; ++n) {
+                                                      char label[8];
+                                                      std::snprintf(label, sizeof label, "L%03d", n);
+                                                      for (int i = 0; i < 4; ++i)
+                                                          text_buf[n][i + n % 50] = Cell{static_cast<std::uint8_t>(label[i]),
+                                                                                        static_cast<Attr>(n)};
+                                                  }
+                                                  top_line = 30;
+                                                  redraw_view();
+                                                  window(1, 3, 80, 24);
+                                                  cputs("typed on the screen only");
+                                                  cur_x = 12, cur_y = 9;
+                                                  if (c.setup) c.setup();
+                                                  save_ansi();
+                                                  load_ansi();
+                                                  save_ansi();
+                                              });
+        ASSERT_TRUE(r.body_returned) << r.err;
+        ASSERT_TRUE(r.files.count("BEFORE.ANS") && r.files.count("AFTER.ANS"));
+        EXPECT_EQ(r.files.at("AFTER.ANS"), r.files.at("BEFORE.ANS"));
+        EXPECT_EQ(r.editor.top_line, 30);
+        EXPECT_EQ(r.editor.cur_x, 12);
+        EXPECT_EQ(r.editor.cur_y, 9);
+        bool box_shown = false;
+        for (const ScreenImage& w : r.waits)
+            box_shown |= row_text(w, 15, 20, static_cast<int>(c.message.size())) == c.message;
+        EXPECT_TRUE(box_shown) << "the error box says " << c.message;
+        // While the name is asked, the drawing window is blank.
+        bool blank_while_asking = false;
+        for (const ScreenImage& w : r.waits)
+            blank_while_asking |= row_text(w, 25, 1, 10) == "SCREEN.ANS" && row_text(w, 3) == std::string(80, ' ');
+        EXPECT_TRUE(blank_while_asking);
+    }
 }
 
-TEST(Reader, MissingFileIsReportedAndDrawingStaysCleared) {
-    const ScenarioResult r = run_scenario({key::Enter, key::Enter}, [] {
-        window(1, 3, 80, 24);
-        cputs("old drawing");
-        load_ansi();
-    });
-    expect_error_box(r, "File or path NOT FOUND");
-    EXPECT_EQ(drawn(r, 1, 1, 12), std::string(12, ' '));
-}
-
-TEST(Reader, EscAtThePromptIsAMissingFile) {
-    ScenarioOptions o;
-    o.files["SCREEN.ANS"] = "there";
-    const ScenarioResult r = run_scenario({key::Esc, key::Enter}, [] { load_ansi(); }, o);
-    expect_error_box(r, "File or path NOT FOUND");
-    EXPECT_EQ(drawn(r, 1, 1, 5), "     ");
-}
-
-// A directory opens for reading on this system but gives a read error.
-TEST(Reader, NameThatCannotBeReadIsReported) {
-    const ScenarioResult r = run_scenario({key::Enter, key::Enter}, [] {
-        std::filesystem::create_directory("SCREEN.ANS");
-        load_ansi();
-    });
-    expect_error_box(r, "Read error!");
-    EXPECT_EQ(r.info.top, load_top) << "the load window is back after the box";
-}
-
-struct CarryCase {
+struct CleanStartCase {
     const char* name;
     std::string first, second;
-    std::function<void(const ScenarioResult&)> check;
 };
 
-// Two loads in one run: what the first file leaves in the interpreter is
-// where the second one starts.
-const CarryCase carry_cases[] = {
-    {"unfinished_sequence_goes_on", "ab" + esc + "[1;3", "1mX",
-     [](const ScenarioResult& r) { EXPECT_EQ(drawn_cell(r, 1, 1), (Cell{'X', 12})); }},
-    {"pending_lead_in_takes_the_first_byte", "a\x10", "4X",
-     [](const ScenarioResult& r) {
-         EXPECT_EQ(drawn_cell(r, 1, 1), (Cell{'X', 31}));
-         EXPECT_EQ(drawn_cell(r, 2, 1), blank);
-     }},
-    {"load_attr_carries_over", esc + "[1;32m", "X" + esc + "[CY",
-     [](const ScenarioResult& r) {
-         EXPECT_EQ(drawn_cell(r, 1, 1), (Cell{'X', 14})) << "the prompt's colour until a sequence";
-         EXPECT_EQ(drawn_cell(r, 3, 1), (Cell{'Y', 10}));
-     }},
-    {"saved_position_carries_over", esc + "[5;10H" + esc + "[s", esc + "[uX",
-     [](const ScenarioResult& r) { EXPECT_EQ(drawn_cell(r, 10, 5).ch, 'X'); }},
-    {"over_long_sequence_still_swallowed", esc + "[" + std::string(100, '1'), "2;31mX",
-     [](const ScenarioResult& r) {
-         EXPECT_EQ(drawn(r, 1, 1, 2), "X ");
-         EXPECT_EQ(drawn_cell(r, 1, 1).attr, 0);
-     }},
+// Two loads in one run: whatever the first file leaves unfinished, the
+// second is drawn exactly as it is when it is the first load of a run.
+const CleanStartCase clean_start_cases[] = {
+    {"cut_inside_a_sequence", "ab" + esc + "[1;3", "1mX"},
+    {"cut_after_a_lead_in", "a\x10", "4X"},
+    {"after_colours", esc + "[1;5;32m", "X" + esc + "[CY" + esc + "[2JZ"},
+    {"after_a_saved_place", esc + "[5;10H" + esc + "[s", esc + "[uX" + esc + "[3;3H" + esc + "[uY"},
+    {"cut_inside_an_over_long_sequence", esc + "[" + std::string(100, '1'), "2;31mX"},
 };
 
-void PrintTo(const CarryCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const CleanStartCase& c, std::ostream* os) { *os << c.name; }
 
-class ReaderCarries : public testing::TestWithParam<CarryCase> {};
+class ReaderCleanStart : public testing::TestWithParam<CleanStartCase> {};
 
-TEST_P(ReaderCarries, StateIntoTheNextLoad) {
-    const CarryCase& c = GetParam();
+TEST_P(ReaderCleanStart, EveryLoadDrawsAsTheFirstOfARun) {
+    const CleanStartCase& c = GetParam();
     ScenarioOptions o;
     o.files["SCREEN.ANS"] = c.first;
     o.files["TWO.ANS"] = c.second;
-    const ScenarioResult r = run_scenario(keys(std::vector<KeyCode>{key::Enter}, name_keys("two.ans")), [] {
+    const ScenarioResult second = run_scenario(keys(std::vector<KeyCode>{key::Enter}, name_keys("two.ans")), [] {
         load_ansi();
         load_ansi();
     }, o);
-    ASSERT_TRUE(r.body_returned) << r.err;
-    c.check(r);
+    ASSERT_TRUE(second.body_returned) << second.err;
+    const ScenarioResult alone = load(c.second);
+    ASSERT_TRUE(alone.body_returned) << alone.err;
+    // The name field on row 25 differs; the drawing must not.
+    for (int row = load_top; row < 25; ++row)
+        for (int col = 1; col <= 80; ++col)
+            ASSERT_EQ(cell(second.screen, col, row), cell(alone.screen, col, row)) << "column " << col << ", row " << row;
+    EXPECT_EQ(second.attr, alone.attr);
+    EXPECT_EQ(second.cursor_col, alone.cursor_col);
+    EXPECT_EQ(second.cursor_row, alone.cursor_row);
 }
 
-INSTANTIATE_TEST_SUITE_P(Reader, ReaderCarries, testing::ValuesIn(carry_cases),
+INSTANTIATE_TEST_SUITE_P(Reader, ReaderCleanStart, testing::ValuesIn(clean_start_cases),
                          [](const auto& p) { return std::string(p.param.name); });
 
 // Loads every file to the end without a message, the view following the
@@ -578,5 +643,31 @@ TEST_P(ReaderRoundTrip, SavedDrawingLoadsBackTheSame) {
 
 INSTANTIATE_TEST_SUITE_P(Reader, ReaderRoundTrip, testing::ValuesIn(round_trip_cases),
                          [](const auto& p) { return std::string(p.param.name); });
+
+// Hearts and arrows typed with Ctrl-C and Ctrl-P, in colour, before letters,
+// colour changes, line ends and each other, come back from a save as typed.
+TEST_P(ReaderRoundTrip, HeartsAndArrowsTypedInTheEditorLoadBack) {
+    const std::vector<KeyCode> drawing = keys(
+        typed("I"), std::vector<KeyCode>{key::ctrl('c'), key::ctrl('p'), key::alt('f'), key::Right, key::Left,
+                                         key::Left, key::Enter /* closes the picker */, key::Enter,
+                                         key::ctrl('c'), key::ctrl('c')},
+        typed(" NY"), std::vector<KeyCode>{key::ctrl('p'), key::Enter, key::End, key::ctrl('c'), key::Enter,
+                                           key::ctrl('p')});
+    const std::vector<KeyCode> save =
+        keys(std::vector<KeyCode>{key::alt('s'), 'y', key::Enter}, GetParam().wwiv_answer,
+             std::vector<KeyCode>{key::alt('l'), key::Enter, key::Esc});
+    const ScenarioResult r = run_scenario(keys(drawing, save), [] {
+        clear_drawing();
+        edit_screen();
+    });
+    ASSERT_TRUE(r.body_returned) << r.err;
+    // The screen at the wait for Alt-S shows the drawing as typed.
+    const ScreenImage& before = r.waits.at(drawing.size());
+    EXPECT_EQ(cell(before, 2, load_top), (Cell{3, 15}));
+    EXPECT_EQ(cell(before, 80, load_top + 2), (Cell{3, 13}));
+    for (int row = load_top; row < load_top + 6; ++row)
+        for (int col = 1; col <= 80; ++col)
+            ASSERT_EQ(cell(r.screen, col, row), cell(before, col, row)) << "column " << col << ", row " << row;
+}
 
 }  // namespace

@@ -320,7 +320,6 @@ TEST(SaveAnsi, WritesTheViewThroughTheLineBelowTheCursor) {
         fresh_start();
         put_text(1, 3, "Hi", 0x0F);  // on the screen only: the save stores the view first
         put_text(1, 4, "there", 0x1E);
-        put_text(1, 5, "not written", 0x07);
         save_ansi();
     });
     ASSERT_TRUE(r.body_returned) << r.err;
@@ -329,6 +328,54 @@ TEST(SaveAnsi, WritesTheViewThroughTheLineBelowTheCursor) {
     EXPECT_EQ(row_text(r.screen, 25, 1, 10), std::string(10, ' '));
     EXPECT_EQ(r.info.top, 3);
     EXPECT_EQ(r.info.bottom, 25);
+}
+
+// Lines below the cursor are written as far as the last one that holds a
+// cell the trimming keeps, whatever the cursor's line.
+TEST(SaveAnsi, WritesEveryLineThatHoldsAnythingBelowTheCursor) {
+    // n lines of a blank on black each: column 1 is always written.
+    const auto blank_lines = [](int n) {
+        std::string s;
+        for (int i = 0; i < n; ++i) s += " \r\n";
+        return s;
+    };
+    const std::string hi = "\x1b[1;37;40mHi\r\n";
+    struct Case {
+        const char* name;
+        std::function<void()> draw;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"the untouched drawing: two lines", [] {}, "\x1b[1;37;40m \r\n \r\n"},
+        {"text far below the cursor, out of view",
+         [] {
+             put_text(1, 3, "Hi", 0x0F);
+             text_buf[200][3] = Cell{'Z', 0x0F};
+         },
+         hi + blank_lines(199) + "   Z\r\n"},
+        {"a blank on blue below the cursor is kept",
+         [] {
+             put_text(1, 3, "Hi", 0x0F);
+             put_text(1, 10, " ", 0x10);
+         },
+         hi + blank_lines(6) + "\x1b[0;30;44m \r\n"},
+        {"blanks on black below the cursor are not written",
+         [] {
+             put_text(1, 3, "Hi", 0x0F);
+             put_text(1, 10, "   ", 0x8F);
+             text_buf[100].fill(Cell{' ', 0x07});
+         },
+         hi + blank_lines(1)},
+    };
+    for (const Case& c : cases) {
+        const auto r = run_scenario({yes, key::Enter, no}, [&c] {
+            fresh_start();
+            c.draw();
+            save_ansi();
+        });
+        ASSERT_TRUE(r.body_returned) << c.name << r.err;
+        EXPECT_EQ(show(file_of(r)), show(c.expected)) << c.name;
+    }
 }
 
 TEST(SaveAnsi, PromptsOnRow25) {
@@ -347,10 +394,12 @@ TEST(SaveAnsi, NumberOfLinesFollowsTheCursor) {
     struct Case {
         int top, y, lines;
     };
+    // Every line through the cursor's holds its number; the one below it is
+    // blank and still written.
     for (const Case c : {Case{0, 1, 2}, Case{226, 22, 249}, Case{10, 5, 16}}) {
         const auto r = run_scenario({yes, key::Enter, no}, [c] {
             fresh_start();
-            for (int n = 0; n < buffer_lines; ++n) {
+            for (int n = 0; n < c.lines - 1; ++n) {
                 char label[16];
                 std::snprintf(label, sizeof label, "L%03d", n);
                 for (int i = 0; i < 4; ++i) text_buf[n][i] = Cell{static_cast<std::uint8_t>(label[i]), 0x0F};
@@ -362,11 +411,12 @@ TEST(SaveAnsi, NumberOfLinesFollowsTheCursor) {
         });
         ASSERT_TRUE(r.body_returned) << r.err;
         std::string expected = "\x1b[1;37;40m";
-        for (int n = 0; n < c.lines; ++n) {
+        for (int n = 0; n < c.lines - 1; ++n) {
             char label[16];
             std::snprintf(label, sizeof label, "L%03d\r\n", n);
             expected += label;
         }
+        expected += " \r\n";
         EXPECT_EQ(file_of(r), expected) << "top_line " << c.top << ", cur_y " << c.y;
     }
 }
@@ -446,8 +496,8 @@ TEST(SaveAnsi, ReplacesAnExistingFileWithoutAsking) {
     const std::string old(20000, 'o');
     const auto r = run_scenario({yes, key::Enter, no}, save_busy_screen(2), with_file("SCREEN.ANS", old));
     ASSERT_TRUE(r.body_returned) << r.err;
-    const auto view = view_lines(busy_screen());
-    EXPECT_EQ(file_of(r), encode_lines({view[0], view[1], view[2]}));
+    // The busy drawing fills the whole view, so all of it is written.
+    EXPECT_EQ(file_of(r), encode_lines(view_lines(busy_screen())));
     EXPECT_TRUE(other_files(r, {"SCREEN.ANS"}).empty());
 }
 
@@ -556,8 +606,7 @@ TEST(SaveAnsi, ASymbolicLinkStaysALinkAndItsFileIsReplaced) {
                                     }));
     ASSERT_TRUE(r.body_returned) << r.err;
     EXPECT_EQ(file_of(r, "report.txt"), "link art/real.ans 0640 real.ans");
-    const auto view = view_lines(busy_screen());
-    EXPECT_EQ(file_of(r), encode_lines({view[0], view[1]}));
+    EXPECT_EQ(file_of(r), encode_lines(view_lines(busy_screen())));
 }
 
 // ---- the rescue --------------------------------------------------------------

@@ -45,6 +45,11 @@ constexpr bool is_trimmed_blank(Cell c) { return c.ch == ' ' && (c.attr & 0x70) 
 // The last column (1..80) of a line that is written; column 1 always is.
 int last_kept_column(const Cell* cells);
 
+// True when some cell of the line survives trimming.
+inline bool line_holds_anything(const BufferLine& line) {
+    return last_kept_column(line.data()) > 1 || !is_trimmed_blank(line[0]);
+}
+
 // Writes the colour change for a cell of attribute `a` into `out`, which
 // holds max_color_bytes; returns the number of bytes written.
 std::size_t encode_color(SgrState& state, Attr a, std::uint8_t lead_in, std::uint8_t* out);

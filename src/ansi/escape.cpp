@@ -94,8 +94,9 @@ void carry_out(std::uint8_t command, const std::array<std::int16_t, max_params>&
     // gotoxy ignores a target outside the load window, so no move needs a
     // range check of its own: the cursor simply stays.
     switch (command) {
-    case 'A': gotoxy(wherex(), wherey() - n - offset); break;
-    case 'B': gotoxy(wherex(), wherey() + n - offset); break;
+    // Relative moves count from the cursor, wherever the view stands.
+    case 'A': gotoxy(wherex(), wherey() - n); break;
+    case 'B': gotoxy(wherex(), wherey() + n); break;
     case 'C': gotoxy(wherex() + n, wherey()); break;
     case 'D': gotoxy(wherex() - n, wherey()); break;
     case 'H':
@@ -110,7 +111,8 @@ void carry_out(std::uint8_t command, const std::array<std::int16_t, max_params>&
         saved_x = static_cast<std::uint8_t>(wherex());
         saved_y = static_cast<std::uint8_t>(wherey());
         break;
-    case 'u': gotoxy(saved_x, saved_y - offset); break;
+    // Back to the very place s saved, which is already a window row.
+    case 'u': gotoxy(saved_x, saved_y); break;
     default: break;
     }
 }

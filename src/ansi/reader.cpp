@@ -28,52 +28,29 @@ constexpr std::uint8_t ctrl_c = 3, ctrl_p = 16, esc = 27;
 // The file passes through this block; nothing is allocated for a load.
 std::array<std::uint8_t, 64 * 1024> file_block;
 
+// The drawing as it was before the load, for a file that cannot be opened:
+// one slip at the name prompt must not cost an unsaved drawing.
+struct Kept {
+    std::array<BufferLine, buffer_lines> lines;
+    std::int16_t x, y, top;
+};
+Kept kept;
+
+void keep_drawing() {
+    store_view();
+    kept.lines = text_buf;
+    kept.x = cur_x, kept.y = cur_y, kept.top = top_line;
+}
+
+void put_drawing_back() {
+    text_buf = kept.lines;
+    cur_x = kept.x, cur_y = kept.y, top_line = kept.top;
+    redraw_view();
+}
+
 constexpr int name_len = 70;
 
 bool is_final(std::uint8_t b) { return b >= 'A' && b <= 127 && b != '['; }
-
-// feed_char's steps, kept inline so the load loop pays no call per byte.
-inline void feed(std::uint8_t byte) {
-    // Most bytes of real art are glyphs outside any sequence or colour code;
-    // every byte above ESC that arrives then has nothing to do but be drawn.
-    if (byte > esc && esc_len == 0 && !wwiv_pending) {
-        putch(byte);
-        return;
-    }
-    if (wwiv_pending) {
-        wwiv_pending = 0;
-        if (byte >= '0' && byte <= '7')
-            textattr(wwiv_color_attrs[byte - '0']);
-        else if (byte == '8')
-            textattr(wwiv_color_attrs[0]);  // "8" is light grey, as "0" is
-        return;
-    }
-    if (byte == ctrl_c || byte == ctrl_p) {
-        wwiv_pending = 1;
-        return;
-    }
-    if (esc_len != 0) {
-        if (byte == 0) return;
-        // A full esc_buf takes no more bytes, but the sequence still runs to
-        // its final byte, the way a terminal swallows an over-long control
-        // sequence. run_escape then finds a last stored byte that is no
-        // command (a final byte would have ended the sequence) and does
-        // nothing but end it.
-        if (esc_len < esc_full) {
-            esc_buf[esc_len++] = byte;
-            esc_buf[esc_len] = 0;
-        }
-        if (is_final(byte) || esc_buf[1] != '[') run_escape();
-        return;
-    }
-    if (byte == esc) {
-        esc_buf[0] = esc;
-        esc_buf[1] = 0;
-        esc_len = 1;
-        return;
-    }
-    if (byte != 0) putch(byte);
-}
 
 // The editor's cursor is taken from the screen and the view follows it. After
 // this the cursor is on row 22 of the load window at the lowest, so the byte
@@ -98,6 +75,57 @@ inline void follow_load_cursor_fast() {
         cur_x = static_cast<std::int16_t>(wherex());
         gotoxy(cur_x, cur_y);
     }
+}
+
+// feed_char's steps, kept inline so the load loop pays no call per byte.
+inline void feed(std::uint8_t byte) {
+    // Most bytes of real art are glyphs outside any sequence or colour code;
+    // every byte above ESC that arrives then has nothing to do but be drawn.
+    if (byte > esc && esc_len == 0 && !wwiv_pending) {
+        putch(byte);
+        return;
+    }
+    if (wwiv_pending) {
+        const std::uint8_t lead_in = wwiv_pending;
+        wwiv_pending = 0;
+        if (byte >= '0' && byte <= '8') {
+            textattr(wwiv_color_attrs[byte == '8' ? 0 : byte - '0']);  // "8" is light grey, as "0" is
+            return;
+        }
+        // Without its digit the byte was no colour code but the heart or the
+        // arrow that bytes 3 and 16 show, common in scene art and typed with
+        // Ctrl-C and Ctrl-P. It is drawn where it came, and the byte after it
+        // goes its own way; inside a sequence it is simply left out.
+        if (esc_len == 0) {
+            putch(lead_in);
+            follow_load_cursor_fast();
+        }
+    }
+    if (byte == ctrl_c || byte == ctrl_p) {
+        wwiv_pending = byte;
+        return;
+    }
+    if (esc_len != 0) {
+        if (byte == 0) return;
+        // A full esc_buf takes no more bytes, but the sequence still runs to
+        // its final byte, the way a terminal swallows an over-long control
+        // sequence. run_escape then finds a last stored byte that is no
+        // command (a final byte would have ended the sequence) and does
+        // nothing but end it.
+        if (esc_len < esc_full) {
+            esc_buf[esc_len++] = byte;
+            esc_buf[esc_len] = 0;
+        }
+        if (is_final(byte) || esc_buf[1] != '[') run_escape();
+        return;
+    }
+    if (byte == esc) {
+        esc_buf[0] = esc;
+        esc_buf[1] = 0;
+        esc_len = 1;
+        return;
+    }
+    if (byte != 0) putch(byte);
 }
 
 void feed_block(const std::uint8_t* bytes, std::size_t count) {
@@ -130,12 +158,32 @@ Opened open_load_file(const char* name, int& fd) {
 
 void feed_char(std::uint8_t byte) { feed(byte); }
 
+void begin_load() {
+    esc_len = 0;
+    esc_buf[0] = 0;
+    wwiv_pending = 0;
+    load_attr = 0;
+    saved_x = saved_y = 0;
+}
+
 void load_bytes(const std::uint8_t* bytes, std::size_t count) {
     feed_block(bytes, count);
     follow_load_cursor();
 }
 
+void end_load() {
+    // A file's last byte cannot be a lead-in with its digit still to come.
+    if (wwiv_pending && esc_len == 0) putch(wwiv_pending);
+    wwiv_pending = 0;
+    follow_load_cursor();
+}
+
 void load_ansi() {
+    // Each file is drawn the same whatever was loaded before it: a file cut
+    // off inside a sequence or after a lead-in, or its colours and saved
+    // place, would otherwise run on into the next.
+    begin_load();
+    keep_drawing();
     clear_drawing();
     window(1, 1, 80, 25);
     gotoxy(1, 25);
@@ -147,12 +195,9 @@ void load_ansi() {
 
     int fd = -1;
     const Opened opened = open_load_file(name.data(), fd);
-    if (opened == Opened::not_found) {
-        show_error("File or path NOT FOUND");
-        return;
-    }
-    if (opened == Opened::not_regular) {
-        show_error("Read error!");
+    if (opened != Opened::file) {
+        show_error(opened == Opened::not_found ? "File or path NOT FOUND" : "Read error!");
+        put_drawing_back();
         return;
     }
     bool failed = false;
@@ -167,7 +212,7 @@ void load_ansi() {
         // A stop signal must not wait for the end of a long file.
         poll_stop_signal();
     }
-    follow_load_cursor();
+    end_load();
     close(fd);
     // A name that opens but cannot be read (a failing disk) keeps whatever
     // was drawn before the failure.

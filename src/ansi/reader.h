@@ -7,7 +7,7 @@
 
 extern std::array<std::uint8_t, 80> esc_buf;
 extern std::uint8_t esc_len;
-extern std::uint8_t wwiv_pending;
+extern std::uint8_t wwiv_pending;  // the lead-in byte whose digit is awaited, or 0
 
 void load_ansi();
 void feed_char(std::uint8_t byte);
@@ -16,3 +16,9 @@ void feed_char(std::uint8_t byte);
 // the last: the loop load_ansi runs a file through, for the fuzzer and the
 // benchmark to drive without a file.
 void load_bytes(const std::uint8_t* bytes, std::size_t count);
+// Every load starts with the interpreter at rest: no sequence, no lead-in,
+// load_attr 0 and the saved place 0, 0.
+void begin_load();
+// After a file's last byte: a lead-in that no digit followed is drawn as the
+// glyph it is, and the view follows the cursor once more.
+void end_load();

@@ -39,6 +39,16 @@ int read_title_row(BufferLine& line) {
     return last;
 }
 
+// The line below the cursor's, as ever, but never short of the last line
+// that holds anything: a cursor moved up to mend the top of a picture must
+// not cut off its bottom.
+int last_line_saved() {
+    int last = top_line + cur_y;
+    for (int n = buffer_lines - 1; n > last; --n)
+        if (line_holds_anything(text_buf[n])) return n;
+    return last;
+}
+
 std::uint8_t ask_wwiv_lead_in() {
     show_prompt("Use WWIVANSI whenever possible");
     if (!ask_yes_no()) return wwiv_off;
@@ -83,7 +93,7 @@ void save_ansi() {
     }
     // The file replaces the old one only once all of it is on disk, so a
     // failure part way leaves the old file as it was.
-    write_lines(top_line + cur_y, lead_in);
+    write_lines(last_line_saved(), lead_in);
     const bool saved = finish_replace(file);
     // The drawing window is the live copy of the drawing: it comes back
     // before the error box, which would otherwise close over blank rows.

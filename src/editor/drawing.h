@@ -12,6 +12,9 @@ constexpr int view_rows = 22;
 constexpr int max_top_line = buffer_lines - 1 - view_rows - 0;  // line 248 is never shown
 static_assert(max_top_line == 226);
 
+// What every cell of a cleared drawing holds.
+constexpr Cell blank_cell{' ', 15};
+
 extern std::array<BufferLine, buffer_lines> text_buf;
 
 extern std::int16_t cur_x;     // 1..80

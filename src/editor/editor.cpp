@@ -10,10 +10,6 @@
 
 namespace {
 
-// The highest buffer line that takes part in inserting and deleting lines;
-// lines from 202 on never move.
-constexpr int last_moving_line = 200;
-
 // Typing never moves the view: a scroll of the window by the console would
 // put the drawing out of step with top_line and the buffer.
 void type_byte(std::uint8_t ch) {
@@ -48,10 +44,14 @@ void copy_line(int from, int to) {
     gettext(1, 25, 80, 25, text_buf[to].data());
 }
 
+// Inserting and deleting a line moves every line below the cursor's, to the
+// end of the buffer, so a drawing is never torn apart: an insert pushes the
+// last line out, as Ins pushes out column 80, and a delete brings in a blank
+// line at the end.
 void insert_line() {
     const int c = top_line + cur_y - 1;
     store_view();
-    for (int n = last_moving_line; n >= c; --n) copy_line(n, n + 1);
+    for (int n = buffer_lines - 2; n >= c; --n) copy_line(n, n + 1);
     redraw_view();
     gotoxy(1, wherey());
     clreol();
@@ -60,7 +60,9 @@ void insert_line() {
 void delete_line() {
     const int c = top_line + cur_y - 1;
     store_view();
-    for (int n = c + 1; n <= last_moving_line - 1; ++n) copy_line(n, n - 1);
+    for (int n = c + 1; n <= buffer_lines - 1; ++n) copy_line(n, n - 1);
+    // Straight into the buffer: row 25 keeps showing the last line moved.
+    text_buf[buffer_lines - 1].fill(blank_cell);
     redraw_view();
 }
 

@@ -12,7 +12,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -116,10 +115,11 @@ Attr apply_sgr(Attr a, std::vector<int> codes) {
 // glyphs as UTF-8, byte 0 and the bell left out, every colour, the file's
 // and the WWIV codes', as a full colour sequence for the attribute the
 // reader draws in, the moves where the reader puts the cursor. A WWIV lead-in
-// swallows the byte after it, an ESC too, so the rest of that would-be
-// sequence is text. Colours are followed as the reader keeps them: sequences
-// build the load attribute, the text attribute is the prompt's at the start,
-// a WWIV code's after one, and the load attribute again after any sequence.
+// that no digit follows is the glyph it shows (a heart or an arrow), and the
+// byte after it goes its own way. Colours are followed as the reader keeps
+// them: sequences build the load attribute, the text attribute is the
+// prompt's at the start, a WWIV code's after one, and the load attribute
+// again after any sequence.
 //
 // The reader parts from a terminal on purpose in these, which the cursor
 // above carries out:
@@ -127,8 +127,8 @@ Attr apply_sgr(Attr a, std::vector<int> codes) {
 //    next glyph, so 80 glyphs and CR LF leave an empty row on the PC;
 //  - a move past the load window's edge is ignored on the PC, while a
 //    terminal stops at the edge;
-//  - rows named by the file, and the relative moves up and down, are counted
-//    with the row offset once the view has scrolled (below 20 lines);
+//  - rows named by the file are counted with the row offset once the view
+//    has scrolled (below 20 lines);
 //  - the load window scrolls the drawing window, and the lines that leave it
 //    are kept in the buffer.
 std::string terminal_bytes(const std::string& file) {
@@ -140,6 +140,14 @@ std::string terminal_bytes(const std::string& file) {
     const auto in_colour = [&] {
         if (shown != attr) out += sgr_for(attr), shown = attr;
     };
+    const auto draw = [&](unsigned char glyph) {
+        in_colour();
+        append_utf8(out, cp437_glyph(glyph));
+        if (++pc.col > 80) {
+            pc.col = 1, ++pc.line;
+            out += "\r\n";
+        }
+    };
     const auto is_final = [](unsigned char c) { return c >= 'A' && c <= 0x7F && c != '['; };
     for (std::size_t i = 0; i < file.size(); ++i) {
         // Back from row 23 at the lowest view: the terminal goes there too.
@@ -148,8 +156,12 @@ std::string terminal_bytes(const std::string& file) {
         if (pc.line != line) out += pc.position();
         const auto b = static_cast<unsigned char>(file[i]);
         if (b == 3 || b == 16) {
-            if (i + 1 < file.size() && file[i + 1] >= '0' && file[i + 1] <= '8') attr = wwiv_attrs[file[i + 1] - '0'];
-            ++i;
+            if (i + 1 < file.size() && file[i + 1] >= '0' && file[i + 1] <= '8') {
+                attr = wwiv_attrs[file[i + 1] - '0'];
+                ++i;
+            } else {
+                draw(b);
+            }
         } else if (b == 0x1B) {
             // ESC and a byte other than "[" draw nothing and do nothing.
             std::size_t end = i + 1;
@@ -167,14 +179,14 @@ std::string terminal_bytes(const std::string& file) {
             const int n = p.empty() ? 0 : p[0], count = n == 0 ? 1 : n, m = p.size() < 2 ? 0 : p[1];
             bool moved = false;
             switch (command) {
-            case 'A': moved = pc.move_to(pc.col, pc.row() - count - pc.offset()); break;
-            case 'B': moved = pc.move_to(pc.col, pc.row() + count - pc.offset()); break;
+            case 'A': moved = pc.move_to(pc.col, pc.row() - count); break;
+            case 'B': moved = pc.move_to(pc.col, pc.row() + count); break;
             case 'C': moved = pc.move_to(pc.col + count, pc.row()); break;
             case 'D': moved = pc.move_to(pc.col - count, pc.row()); break;
             case 'H':
             case 'f': moved = pc.move_to(m, n - pc.offset()); break;
             case 's': pc.saved_x = pc.col, pc.saved_y = pc.row(); break;
-            case 'u': moved = pc.move_to(pc.saved_x, pc.saved_y - pc.offset()); break;
+            case 'u': moved = pc.move_to(pc.saved_x, pc.saved_y); break;
             // Erased as blanks written out: tmux leaves cells that were only
             // erased out of what it shows of a line.
             case 'J':
@@ -210,12 +222,7 @@ std::string terminal_bytes(const std::string& file) {
             if (pc.col > 1) --pc.col;
             out += '\b';
         } else if (b != 0 && b != 7) {
-            in_colour();
-            append_utf8(out, cp437_glyph(b));
-            if (++pc.col > 80) {
-                pc.col = 1, ++pc.line;
-                out += "\r\n";
-            }
+            draw(b);
         }
     }
     return out;
