@@ -12,7 +12,7 @@ std::uint8_t saved_x = 0, saved_y = 0;
 
 namespace {
 
-constexpr int max_params = 10;
+constexpr int max_params = max_escape_params;
 constexpr int max_param_text = 9;
 
 // While the view has scrolled by fewer than 20 lines, rows named in the file
@@ -63,30 +63,49 @@ std::int16_t take_value(ParamText& t) {
 
 std::uint8_t pc_colour(int ansi_digit) { return static_cast<std::uint8_t>(ansi_digit_map[ansi_digit] - '0'); }
 
-void select_rendition(const std::array<std::int16_t, max_params>& params, int count) {
+// What each SGR code up to 47 does to load_attr: keep some bits, set
+// others. Code 7 swaps the colours and is done apart; codes the table does
+// not name do nothing.
+struct SgrStep {
+    Attr keep, set;
+};
+const std::array<SgrStep, 48> sgr_steps = [] {
+    std::array<SgrStep, 48> t;
+    t.fill(SgrStep{0xFF, 0});
+    t[0] = {0, 7};
+    t[1] = {0xFF, 0x08};
+    t[5] = {0xFF, 0x80};
+    t[8] = {0, 0};
+    for (int d = 0; d < 8; ++d) {
+        t[30 + d] = {0xF8, pc_colour(d)};
+        t[40 + d] = {0x8F, static_cast<Attr>(pc_colour(d) << 4)};
+    }
+    return t;
+}();
+
+void select_rendition(const EscapeParams& params, int count) {
     // No parameters at all mean a reset, as a single 0 would.
     if (count == 0) count = 1;
     for (int i = 0; i < count; ++i) {
         const int p = params[i];
-        if (p == 0) {
-            load_attr = 7;
-        } else if (p == 1) {
-            load_attr |= 0x08;
-        } else if (p == 5) {
-            load_attr |= 0x80;
-        } else if (p == 7) {
+        if (p == 7) {
             load_attr = static_cast<Attr>((load_attr & 0x88) | ((load_attr & 0x07) << 4) | ((load_attr >> 4) & 0x07));
-        } else if (p == 8) {
-            load_attr = 0;
-        } else if (p >= 30 && p <= 37) {
-            set_load_fg(pc_colour(p - 30));
-        } else if (p >= 40 && p <= 47) {
-            set_load_bg(pc_colour(p - 40));
+        } else if (p >= 0 && p < static_cast<int>(sgr_steps.size())) {
+            const SgrStep step = sgr_steps[p];
+            load_attr = static_cast<Attr>((load_attr & step.keep) | step.set);
         }
     }
 }
 
-void carry_out(std::uint8_t command, const std::array<std::int16_t, max_params>& params, int count) {
+}  // namespace
+
+void carry_out_control(std::uint8_t command, const EscapeParams& params, int count) {
+    // Colour changes are most of the sequences in real art.
+    if (command == 'm') {
+        select_rendition(params, count);
+        textattr(load_attr);
+        return;
+    }
     const int offset = row_offset();
     int n = params[0];
     const int m = params[1];
@@ -115,16 +134,15 @@ void carry_out(std::uint8_t command, const std::array<std::int16_t, max_params>&
     case 'u': gotoxy(saved_x, saved_y); break;
     default: break;
     }
+    textattr(load_attr);
 }
-
-}  // namespace
 
 void run_escape() {
     // esc_buf always ends in a 0 within its 80 bytes; a length beyond that
     // cannot come from the reader, but must not lead the parse past the end.
     const int len = esc_len < esc_buf.size() ? esc_len : static_cast<int>(esc_buf.size()) - 1;
     if (len >= 3 && esc_buf[1] == '[') {
-        std::array<std::int16_t, max_params> params{};
+        EscapeParams params{};
         int count = 0;
         ParamText text;
         // Parameters past the tenth and characters past a text's ninth are
@@ -140,7 +158,9 @@ void run_escape() {
                 add_char(text, esc_buf[i]);
         }
         if (text.len > 0) store();
-        carry_out(esc_buf[len - 1], params, count);
+        esc_len = 0;
+        carry_out_control(esc_buf[len - 1], params, count);
+        return;
     }
     esc_len = 0;
     textattr(load_attr);

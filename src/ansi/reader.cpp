@@ -128,10 +128,98 @@ inline void feed(std::uint8_t byte) {
     if (byte != 0) putch(byte);
 }
 
+// The reference loop: before each byte the view follows the cursor, then
+// the byte goes through feed_char's steps.
 void feed_block(const std::uint8_t* bytes, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) {
         follow_load_cursor_fast();
         feed(bytes[i]);
+    }
+}
+
+// The fast loop below gives the same effects as the reference loop, taking
+// the common cases of real art a piece at a time instead of a byte at a time.
+
+// Bytes drawn as glyphs when no sequence or lead-in is pending: all but
+// byte 0, the lead-ins, the console's controls and ESC.
+constexpr std::array<bool, 256> glyph_bytes = [] {
+    std::array<bool, 256> t{};
+    t.fill(true);
+    for (const std::uint8_t b : {std::uint8_t{0}, ctrl_c, std::uint8_t{7}, std::uint8_t{8}, std::uint8_t{10}, std::uint8_t{13}, ctrl_p, esc})
+        t[b] = false;
+    return t;
+}();
+
+// A glyph moves the cursor along its row and at most wraps it to the next,
+// so a run of glyphs within one row needs the view to follow only after it.
+std::size_t draw_glyph_run(const std::uint8_t* bytes, std::size_t count) {
+    const std::size_t limit = count < screen_cols ? count : screen_cols;
+    std::size_t n = 1;
+    while (n < limit && glyph_bytes[bytes[n]]) ++n;
+    return static_cast<std::size_t>(putch_run(bytes, static_cast<int>(n)));
+}
+
+// The common form of a control sequence, ESC "[" digits and ";" then a final
+// byte, read straight from the input and carried out; returns the bytes it
+// took, or 0 when the bytes here are not that form, are cut off by the end
+// of the block, or would not fit in esc_buf (which the reference loop then
+// handles: a sequence over 79 bytes is dropped, not carried out).
+std::size_t run_plain_sequence(const std::uint8_t* bytes, std::size_t count) {
+    const std::size_t end = count < esc_full ? count : esc_full;
+    if (end < 3 || bytes[1] != '[') return 0;
+    EscapeParams params{};
+    int found = 0;
+    // Digits past a parameter's ninth and parameters past the tenth are
+    // dropped, as the interpreter drops them.
+    std::uint32_t value = 0;
+    int digits = 0;
+    const auto store = [&] {
+        if (found < max_escape_params) params[found++] = static_cast<std::int16_t>(static_cast<std::uint16_t>(value));
+        value = 0;
+        digits = 0;
+    };
+    for (std::size_t i = 2; i < end; ++i) {
+        const std::uint8_t b = bytes[i];
+        if (b >= '0' && b <= '9') {
+            if (digits < 9) value = value * 10 + (b - '0');
+            ++digits;
+        } else if (b == ';') {
+            store();
+        } else if (is_final(b)) {
+            if (digits > 0) store();
+            carry_out_control(b, params, found);
+            return i + 1;
+        } else {
+            return 0;
+        }
+    }
+    return 0;
+}
+
+// Row 23 of the load window, the prompt line: the only row on which the view
+// has anything to do before the next byte.
+constexpr int load_last_row = 23;
+
+void feed_block_fast(const std::uint8_t* bytes, std::size_t count) {
+    std::size_t i = 0;
+    while (i < count) {
+        // cur_y is left as it stands in between: only following the cursor
+        // reads it, and every load loop ends by taking it from the screen.
+        if (wherey() == load_last_row) follow_load_cursor_fast();
+        if (esc_len == 0 && !wwiv_pending) {
+            const std::uint8_t b = bytes[i];
+            if (glyph_bytes[b]) {
+                i += draw_glyph_run(bytes + i, count - i);
+                continue;
+            }
+            if (b == esc) {
+                if (const std::size_t used = run_plain_sequence(bytes + i, count - i)) {
+                    i += used;
+                    continue;
+                }
+            }
+        }
+        feed(bytes[i++]);
     }
 }
 
@@ -167,6 +255,11 @@ void begin_load() {
 }
 
 void load_bytes(const std::uint8_t* bytes, std::size_t count) {
+    feed_block_fast(bytes, count);
+    follow_load_cursor();
+}
+
+void load_bytes_one_at_a_time(const std::uint8_t* bytes, std::size_t count) {
     feed_block(bytes, count);
     follow_load_cursor();
 }
@@ -208,7 +301,7 @@ void load_ansi() {
             failed = got < 0;
             break;
         }
-        feed_block(file_block.data(), static_cast<std::size_t>(got));
+        feed_block_fast(file_block.data(), static_cast<std::size_t>(got));
         // A stop signal must not wait for the end of a long file.
         poll_stop_signal();
     }

@@ -16,6 +16,9 @@ void feed_char(std::uint8_t byte);
 // the last: the loop load_ansi runs a file through, for the fuzzer and the
 // benchmark to drive without a file.
 void load_bytes(const std::uint8_t* bytes, std::size_t count);
+// The same loop byte by byte, each byte through feed_char: the plain
+// reference that the faster load_bytes must match exactly.
+void load_bytes_one_at_a_time(const std::uint8_t* bytes, std::size_t count);
 // Every load starts with the interpreter at rest: no sequence, no lead-in,
 // load_attr 0 and the saved place 0, 0.
 void begin_load();

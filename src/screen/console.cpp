@@ -40,13 +40,20 @@ void fill_rect(int left, int top, int right, int bottom, Attr attr) {
 // Moves the rows of a rectangle by one; the row left behind is blank in attr.
 void scroll_rect(int left, int top, int right, int bottom, bool up, Attr attr) {
     const std::size_t bytes = static_cast<std::size_t>(right - left + 1) * sizeof(Cell);
-    if (up) {
+    if (left == 1 && right == screen_cols) {
+        // Whole rows lie one after another in video memory: one move.
+        const std::size_t all = static_cast<std::size_t>(bottom - top) * bytes;
+        if (up)
+            std::memmove(&cell_at(1, top), &cell_at(1, top + 1), all);
+        else
+            std::memmove(&cell_at(1, top + 1), &cell_at(1, top), all);
+    } else if (up) {
         for (int r = top; r < bottom; ++r) std::memcpy(&cell_at(left, r), &cell_at(left, r + 1), bytes);
-        fill_rect(left, bottom, right, bottom, attr);
     } else {
         for (int r = bottom; r > top; --r) std::memcpy(&cell_at(left, r), &cell_at(left, r - 1), bytes);
-        fill_rect(left, top, right, top, attr);
     }
+    const int blank_row = up ? bottom : top;
+    fill_rect(left, blank_row, right, blank_row, attr);
 }
 
 void line_feed() {
@@ -70,6 +77,18 @@ void end_program(int status) {
     if (frontend) frontend->shutdown();
     std::fflush(nullptr);
     std::_Exit(status);
+}
+
+ConsoleState console_state() {
+    return ConsoleState{video, win_left, win_top, win_right, win_bottom, cur_col, cur_row, text_attr, pending_scan};
+}
+
+void set_console_state(const ConsoleState& s) {
+    video = s.video;
+    win_left = s.win_left, win_top = s.win_top, win_right = s.win_right, win_bottom = s.win_bottom;
+    cur_col = s.cur_col, cur_row = s.cur_row;
+    text_attr = s.text_attr;
+    pending_scan = s.pending_scan;
 }
 
 void console_reset() {
@@ -121,6 +140,22 @@ void putch(int ch) {
         cur_col = win_left;
         line_feed();
     }
+}
+
+int putch_run(const std::uint8_t* glyphs, int n) {
+    if (n <= 0) return 0;
+    // A cursor the BIOS put right of the window wraps after one glyph, as
+    // with putch.
+    const int room = cur_col <= win_right ? win_right - cur_col + 1 : 1;
+    const int k = n < room ? n : room;
+    Cell* cells = &cell_at(cur_col, cur_row);
+    for (int i = 0; i < k; ++i) cells[i] = Cell{glyphs[i], text_attr};
+    cur_col += k;
+    if (cur_col > win_right) {
+        cur_col = win_left;
+        line_feed();
+    }
+    return k;
 }
 
 void putch_in_place(int ch) {

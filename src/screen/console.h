@@ -27,6 +27,11 @@ void putch_in_place(int ch);
 // drawn in place, and a line feed on its last row is dropped. Returns false
 // when one of those happened, so that text beyond it can be cut.
 bool putch_within_window(int ch);
+// Draws up to n glyphs at the cursor, as putch would draw them one by one,
+// but never past the end of the cursor's row: the glyph in the window's
+// right column wraps the cursor, and the run stops there. Returns how many
+// were drawn. None of the bytes may be one that putch obeys (7, 8, 10, 13).
+int putch_run(const std::uint8_t* glyphs, int n);
 void cputs(const char* s);
 void cprintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void clrscr();
@@ -48,6 +53,19 @@ KeyCode read_key();
 void bios_scroll_rect(int function, int top, int left, int bottom, int right, Attr fill);
 void bios_set_cursor(int page, int row, int column);
 std::uint16_t bios_read_cell(int page);
+
+// The console's whole state, for tests that run the same work twice from
+// one starting point and compare.
+struct ConsoleState {
+    ScreenImage video;
+    int win_left, win_top, win_right, win_bottom;
+    int cur_col, cur_row;
+    Attr text_attr;
+    int pending_scan;
+    friend bool operator==(const ConsoleState&, const ConsoleState&) = default;
+};
+ConsoleState console_state();
+void set_console_state(const ConsoleState& state);
 
 // Puts the console back to its power-on state (whole-screen window, attribute
 // 7, blank screen, cursor home). Used at start-up and by tests.
