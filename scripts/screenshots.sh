@@ -85,7 +85,9 @@ start_program() {
 now_us() { echo "${EPOCHREALTIME/./}"; }
 
 # Polls the screen until `$@` (a test of $shown) holds, failing at once on
-# an error box or the program's end, and after the time limit otherwise.
+# an error box or the program's end (unless that is what is awaited), and
+# after the time limit otherwise.
+end_awaited=0
 wait_until() {
     local what=$1
     shift
@@ -93,8 +95,9 @@ wait_until() {
     while :; do
         shown=$(screen)
         grep -q 'ERROR' <<<"$shown" && die "an ERROR box came up while waiting for $what"
-        [[ $what == "the program's end" ]] || ! grep -q '^\[exit [0-9]*\]' <<<"$shown" ||
+        if ((!end_awaited)) && grep -q '^\[exit [0-9]*\]' <<<"$shown"; then
             die "the program ended while waiting for $what"
+        fi
         "$@" && return 0
         (($(now_us) < deadline)) || die "$what did not come within $((limit_us / 1000000)) s"
         sleep 0.02
@@ -318,6 +321,7 @@ shoot loaded
 keys Escape
 wait_until "the menu bar's cursor" cursor_at 0,2
 keys Left Enter  # the menu bar starts on its first item; Left wraps to Exit
+end_awaited=1
 wait_for "the program's end" "[exit 0]"
 
 mkdir -p "$docs"
