@@ -1,8 +1,11 @@
 // Arbitrary bytes through the whole load loop into the console layer, two
-// loads per input, so that whatever one file leaves in the interpreter (an
-// unfinished or over-long sequence, a pending lead-in, the load attribute,
-// the saved position) meets the next file. The input's first byte chooses
-// where it splits into the two files.
+// loads per input, so that whatever one file leaves unfinished (an
+// unfinished or over-long sequence, a pending lead-in) meets the next load,
+// which must start clean. The input's first byte chooses where it splits
+// into the two files. Then the whole input goes once more through the fast
+// load loop and the byte-by-byte one it stands in for, in reads whose sizes
+// the input's bytes choose, and the two must leave the same state after
+// every read.
 //
 // Besides the sanitizers, the harness checks the rules a load has to keep and
 // aborts on a broken one, which libFuzzer reports like a crash: the cursor
@@ -19,6 +22,7 @@
 #include "ansi/escape.h"
 #include "ansi/reader.h"
 #include "editor/drawing.h"
+#include "load_state.h"
 #include "screen/console.h"
 #include "screen/frontend.h"
 
@@ -62,9 +66,11 @@ void start_up() {
     clear_drawing();
 }
 
-// What load_ansi leaves before the first byte: the drawing cleared, the name
-// field on the prompt line in yellow on black, the load window set.
+// What load_ansi leaves before the first byte: the interpreter at rest, the
+// drawing cleared, the name field on the prompt line in yellow on black, the
+// load window set.
 void start_load() {
+    begin_load();
     clear_drawing();
     window(1, 1, screen_cols, screen_rows);
     gotoxy(1, screen_rows);
@@ -102,6 +108,27 @@ HARNESS_ONLY void check_after_load() {
             if (!(c == blank)) broken("buffer lines below the view stay blank");
 }
 
+// The read sizes come from the input itself, so the fuzzer steers where
+// sequences and lead-ins are cut.
+void compare_loops(const std::uint8_t* bytes, std::size_t size) {
+    start_load();
+    for (std::size_t at = 0, k = 0; at < size; ++k) {
+        const std::size_t want = 1 + bytes[(k * 7) % size] % 251;
+        const std::size_t n = want < size - at ? want : size - at;
+        const LoadState before = take_load_state();
+        load_bytes_one_at_a_time(bytes + at, n);
+        const LoadState reference = take_load_state();
+        put_load_state(before);
+        load_bytes(bytes + at, n);
+        const std::string diff = load_state_difference(reference, take_load_state());
+        if (!diff.empty()) {
+            std::fprintf(stderr, "the fast loop differs: %s, after bytes %zu to %zu\n", diff.c_str(), at, at + n);
+            std::abort();
+        }
+        at += n;
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -118,12 +145,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         load_bytes(first + i, 1);
         check_between_bytes();
     }
-    if (split == 0) load_bytes(first, 0);
+    end_load();
     check_after_load();
 
     // The second file as one block, the loop exactly as load_ansi runs it.
     start_load();
     load_bytes(second, body - split);
+    end_load();
     check_after_load();
+
+    compare_loops(first, body);
     return 0;
 }

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "ansi/escape.h"
@@ -48,13 +49,16 @@ inline std::string load_state_difference(const LoadState& want, const LoadState&
         return true;
     };
     const ConsoleState &w = want.console, &g = got.console;
-    for (int i = 0; i < screen_cols * screen_rows; ++i)
+    // Cell by cell only where something differs: the fuzzer calls this often.
+    const bool same_video = std::memcmp(w.video.data(), g.video.data(), sizeof w.video) == 0;
+    const bool same_buffer = std::memcmp(want.buffer.data(), got.buffer.data(), sizeof want.buffer) == 0;
+    for (int i = 0; !same_video && i < screen_cols * screen_rows; ++i)
         if (!(w.video[i] == g.video[i])) {
             std::snprintf(what, sizeof what, "screen column %d row %d: %02X/%02X, not %02X/%02X", i % screen_cols + 1,
                           i / screen_cols + 1, g.video[i].ch, g.video[i].attr, w.video[i].ch, w.video[i].attr);
             return what;
         }
-    for (int n = 0; n < buffer_lines; ++n)
+    for (int n = 0; !same_buffer && n < buffer_lines; ++n)
         for (int c = 0; c < screen_cols; ++c)
             if (!(want.buffer[n][c] == got.buffer[n][c])) {
                 std::snprintf(what, sizeof what, "buffer line %d column %d: %02X/%02X, not %02X/%02X", n, c + 1,
