@@ -28,9 +28,13 @@ socket=glyphmere-screenshots-$$
 tm() { env -u TMUX tmux -L "$socket" -f /dev/null -u "$@"; }
 work=$(mktemp -d "${TMPDIR:-/tmp}/glyphmere-screenshots-XXXXXX")
 # A program still running when the server goes hangs up and writes its
-# rescue file into $work, so the removal is tried until that is done.
+# rescue file into $work, so the removal is tried until that is done. tmux
+# leaves its socket file behind when the server is killed.
 clean_up() {
+    local socket_path
+    socket_path=$(tm display-message -p '#{socket_path}' 2>/dev/null) || true
     tm kill-server 2>/dev/null || true
+    [[ -z $socket_path ]] || rm -f "$socket_path"
     for ((i = 0; i < 100; i++)); do
         rm -rf "$work" 2>/dev/null && return
         sleep 0.05
