@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 WERROR := $(if $(CI),ON,OFF)
 CMAKE_FLAGS ?=
 
-.PHONY: all build run test bench clean install package
+.PHONY: all build run test bench screenshots clean install package
 
 all: build
 
@@ -25,6 +25,11 @@ bench: $(BUILD_DIR)/CMakeCache.txt
 	cmake -S . -B $(BUILD_DIR) -DGLYPHMERE_BENCH=ON
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 	cmake --build $(BUILD_DIR) --target run_benchmarks
+
+# Remakes the README's pictures in docs/ from the real program (needs tmux and
+# ansilove, which the script installs when it can).
+screenshots: build
+	scripts/screenshots.sh $(BUILD_DIR)
 
 install: build
 	cmake --install $(BUILD_DIR)
