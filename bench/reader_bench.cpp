@@ -1,4 +1,5 @@
-// Loading speed: the sample art, all files back to back, through the whole
+// Loading speed: the real sample art (the test art when the samples are not
+// there), all files back to back, through the whole
 // load loop (view following the cursor, byte interpreter, escape sequences,
 // scrolling) into video memory, by the fast loop the program uses and by the
 // byte-by-byte loop it stands in for; and, where libvterm is installed, the
@@ -11,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #ifdef GLYPHMERE_HAVE_VTERM
@@ -24,9 +26,10 @@
 
 namespace {
 
-std::vector<std::uint8_t> concatenated_samples() {
+std::vector<std::uint8_t> concatenated_files(const std::filesystem::path& dir) {
     std::vector<std::filesystem::path> paths;
-    for (const auto& entry : std::filesystem::directory_iterator(GLYPHMERE_SAMPLES_DIR))
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(dir, ec))
         if (entry.is_regular_file()) paths.push_back(entry.path());
     std::sort(paths.begin(), paths.end());
     std::vector<std::uint8_t> bytes;
@@ -35,6 +38,21 @@ std::vector<std::uint8_t> concatenated_samples() {
         bytes.insert(bytes.end(), std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
     return bytes;
+}
+
+// What the benchmarks load, and which art it is, for their labels.
+struct BenchArt {
+    std::vector<std::uint8_t> bytes;
+    std::string label;
+};
+
+const BenchArt& bench_art() {
+    static const BenchArt art = [] {
+        std::vector<std::uint8_t> samples = concatenated_files(GLYPHMERE_SAMPLES_DIR);
+        if (!samples.empty()) return BenchArt{std::move(samples), "the samples"};
+        return BenchArt{concatenated_files(GLYPHMERE_ART_DIR), "the test art; no samples in " GLYPHMERE_SAMPLES_DIR};
+    }();
+    return art;
 }
 
 // The console and drawing as load_ansi leaves them once the name is read.
@@ -46,11 +64,11 @@ void start_load() {
     begin_load();
 }
 
-// The samples over and over to 8 MB, as the end-to-end benchmark loads them:
+// The art over and over to 8 MB, as the end-to-end benchmark loads them:
 // past the first 249 lines the view stays at its lowest, so this is the
 // figure for large files.
 std::vector<std::uint8_t> large_file() {
-    const std::vector<std::uint8_t> all = concatenated_samples();
+    const std::vector<std::uint8_t>& all = bench_art().bytes;
     std::vector<std::uint8_t> big;
     if (all.empty()) return big;
     while (big.size() < (8u << 20)) big.insert(big.end(), all.begin(), all.end());
@@ -60,11 +78,12 @@ std::vector<std::uint8_t> large_file() {
 
 template <void (*loop)(const std::uint8_t*, std::size_t), bool large = false>
 void load_samples(benchmark::State& state) {
-    const std::vector<std::uint8_t> bytes = large ? large_file() : concatenated_samples();
+    const std::vector<std::uint8_t> bytes = large ? large_file() : bench_art().bytes;
     if (bytes.empty()) {
-        state.SkipWithError("no sample files in " GLYPHMERE_SAMPLES_DIR);
+        state.SkipWithError("no art in " GLYPHMERE_SAMPLES_DIR " or " GLYPHMERE_ART_DIR);
         return;
     }
+    state.SetLabel(bench_art().label);
     for (auto _ : state) {
         // Clearing the drawing and reading the name come before the loop.
         state.PauseTiming();
@@ -91,11 +110,12 @@ BENCHMARK(BM_Load8MBByteByByte)->Unit(benchmark::kMillisecond);
 // libvterm with its screen layer, as a terminal program would use it: every
 // byte parsed, carried out and stored in the screen's cells.
 void BM_LibvtermSamples(benchmark::State& state) {
-    const std::vector<std::uint8_t> bytes = concatenated_samples();
+    const std::vector<std::uint8_t>& bytes = bench_art().bytes;
     if (bytes.empty()) {
-        state.SkipWithError("no sample files in " GLYPHMERE_SAMPLES_DIR);
+        state.SkipWithError("no art in " GLYPHMERE_SAMPLES_DIR " or " GLYPHMERE_ART_DIR);
         return;
     }
+    state.SetLabel(bench_art().label);
     for (auto _ : state) {
         state.PauseTiming();
         VTerm* vt = vterm_new(screen_rows, screen_cols);

@@ -2,7 +2,8 @@
 # bounded time; any finding fails. Run by the ctest tests reader_fuzz and
 # decoder_fuzz:
 #   cmake -DSOURCE_DIR=<fuzz dir> -DBUILD_DIR=<tree> -DTARGET=<target>
-#         -DSAMPLES=<seed inputs, or empty for none> -DSECONDS=<n> -P run_fuzz.cmake
+#         -DART=<test art, or empty> -DSAMPLES=<real sample art, used when it is there>
+#         -DSECONDS=<n> -P run_fuzz.cmake
 foreach(var SOURCE_DIR BUILD_DIR TARGET SECONDS)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "run_fuzz.cmake needs -D${var}=...")
@@ -22,17 +23,23 @@ if(rc)
   message(FATAL_ERROR "building the fuzz target failed (${rc})")
 endif()
 
-# New inputs go to the tree's own corpus; the seeds (the sample art for the
-# reader), read-only, are where it starts.
+# libFuzzer writes the inputs it finds into its first corpus directory: that
+# is the tree's own. The test art and the real samples, when they are there,
+# follow it as seeds and are only read.
 set(corpus ${BUILD_DIR}/corpus)
 file(MAKE_DIRECTORY ${corpus} ${BUILD_DIR}/findings)
-# Without the sample art beside the clone it starts from nothing.
 set(seeds "")
+if(ART)
+  if(NOT IS_DIRECTORY ${ART})
+    message(FATAL_ERROR "no test art directory ${ART}")
+  endif()
+  list(APPEND seeds ${ART})
+endif()
 if(SAMPLES)
-  if(IS_DIRECTORY ${SAMPLES})
-    set(seeds ${SAMPLES})
+  if(IS_DIRECTORY "${SAMPLES}")
+    list(APPEND seeds ${SAMPLES})
   else()
-    message(STATUS "no sample directory ${SAMPLES}: fuzzing from an empty corpus")
+    message(STATUS "no real sample art in \"${SAMPLES}\"; seeding without it")
   endif()
 endif()
 execute_process(COMMAND ${BUILD_DIR}/${TARGET} -max_total_time=${SECONDS} -max_len=4096 -timeout=10

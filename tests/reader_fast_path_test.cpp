@@ -4,6 +4,7 @@
 // buffer, view, cursor, attribute, the interpreter's state) must be the same.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -98,9 +99,7 @@ TEST(ReaderFastPath, MatchesTheByteByByteLoopOnRandomArt) {
     EXPECT_TRUE(r.body_returned) << r.err;
 }
 
-TEST(ReaderFastPath, MatchesTheByteByByteLoopOnRealArt) {
-    const auto files = sample_files();
-    if (files.empty()) GTEST_SKIP() << "no art files found";
+void expect_loops_agree_on(const std::vector<std::filesystem::path>& files) {
     for (const auto& path : files) {
         const std::string bytes = read_file(path);
         const ScenarioResult r = run_scenario({}, [&bytes] {
@@ -112,6 +111,18 @@ TEST(ReaderFastPath, MatchesTheByteByByteLoopOnRealArt) {
         });
         EXPECT_TRUE(r.body_returned) << path.filename() << ": " << r.err;
     }
+}
+
+TEST(ReaderFastPath, MatchesTheByteByByteLoopOnTestArt) {
+    const auto files = art_files();
+    ASSERT_FALSE(files.empty()) << "no test art in " << GLYPHMERE_ART_DIR;
+    expect_loops_agree_on(files);
+}
+
+TEST(ReaderFastPath, MatchesTheByteByByteLoopOnRealArt) {
+    const auto files = sample_files();
+    if (files.empty()) GTEST_SKIP() << no_samples_reason();
+    expect_loops_agree_on(files);
 }
 
 }  // namespace

@@ -435,14 +435,13 @@ TEST_P(ReaderCleanStart, EveryLoadDrawsAsTheFirstOfARun) {
 INSTANTIATE_TEST_SUITE_P(Reader, ReaderCleanStart, testing::ValuesIn(clean_start_cases),
                          [](const auto& p) { return std::string(p.param.name); });
 
-// Every sample loads to the end without a message, and a longer file ends
-// with the view following the cursor.
-TEST(Reader, EverySampleLoadsWithoutError) {
-    const auto files = sample_files();
-    ASSERT_FALSE(files.empty()) << "no samples in " << GLYPHMERE_SAMPLES_DIR;
+// Loads every file to the end without a message, the view following the
+// cursor and the art on the screen.
+void expect_each_loads(const std::vector<std::filesystem::path>& files) {
     for (const auto& path : files) {
         SCOPED_TRACE(path.filename().string());
         const std::string bytes = read_file(path);
+        ASSERT_FALSE(bytes.empty());
         const ScenarioResult r = load(bytes);
         ASSERT_TRUE(r.body_returned) << r.err;
         EXPECT_EQ(r.waits.size(), 1u) << "no error box";
@@ -456,6 +455,108 @@ TEST(Reader, EverySampleLoadsWithoutError) {
         EXPECT_GT(drawn_cells, 100) << "the art is on the screen";
     }
 }
+
+TEST(Reader, EveryTestArtFileLoadsWithoutError) {
+    const auto files = art_files();
+    ASSERT_FALSE(files.empty()) << "no test art in " << GLYPHMERE_ART_DIR;
+    expect_each_loads(files);
+}
+
+TEST(Reader, EverySampleLoadsWithoutError) {
+    const auto files = sample_files();
+    if (files.empty()) GTEST_SKIP() << no_samples_reason();
+    expect_each_loads(files);
+}
+
+// What each test art file is about, seen in the drawing.
+struct ArtCase {
+    const char* file;
+    std::function<void(const ScenarioResult&)> check;
+};
+
+const ArtCase art_cases[] = {
+    {"scroll-past-22-lines.ans",
+     [](const ScenarioResult& r) {
+         EXPECT_EQ(r.editor.top_line, 9) << "30 line ends, the cursor on the view's last row";
+         expect_cursor(r, 1, 22);
+         EXPECT_EQ(line_text(r.text_buf[0], 8), "line 001");
+         EXPECT_EQ(drawn(r, 21, 1, 8), "line 030");
+     }},
+    {"scroll-past-249-lines.ans",
+     [](const ScenarioResult& r) {
+         EXPECT_EQ(r.editor.top_line, max_top_line);
+         expect_cursor(r, 1, 22);
+         EXPECT_EQ(line_text(r.text_buf[0], 8), "line 001");
+         EXPECT_EQ(line_text(r.text_buf[200], 8), "line 201");
+         EXPECT_EQ(drawn(r, 1, 1, 8), "line " + std::to_string(max_top_line + 1));
+         EXPECT_EQ(drawn(r, 22, 1, 8), "line 300") << "the lines past the buffer end on the last row";
+     }},
+    {"wrap-at-column-80.ans",
+     [](const ScenarioResult& r) {
+         EXPECT_EQ(drawn(r, 1, 71, 10), "hhhhhhhhh|");
+         EXPECT_EQ(drawn(r, 2, 1, 2), "i ") << "byte 81 on the next row";
+         EXPECT_EQ(drawn(r, 3, 1, 1), "a");
+     }},
+    {"cr-lf-after-column-80.ans",
+     [](const ScenarioResult& r) {
+         for (int row = 1; row <= 19; row += 2) EXPECT_EQ(drawn(r, row, 1, 4), "row ") << "row " << row;
+         for (int row = 2; row <= 18; row += 2) EXPECT_EQ(drawn(r, row), std::string(80, ' ')) << "row " << row;
+     }},
+    {"control-bytes-as-glyphs.ans",
+     [](const ScenarioResult& r) {
+         EXPECT_EQ(drawn(r, 1, 1, 25), "\x01\x02\x04\x05\x06\x09\x0b\x0c\x0e\x0f\x11\x12\x13\x14\x15\x16\x17\x18\x19"
+                                       "\x1a\x1c\x1d\x1e\x1f\x7f");
+         EXPECT_EQ(drawn(r, 2, 1, 4), "\x80 \x81 ");
+     }},
+    {"hearts-and-arrows.ans",
+     [](const ScenarioResult& r) {
+         EXPECT_EQ(drawn(r, 1, 1, 32), "\x03 heart \x10 arrow \x03" "9 nine \x10" "9 nine ");
+         EXPECT_EQ(drawn(r, 15, 1, 6), "last\x10 ") << "a lead-in as the last byte";
+     }},
+    {"sauce-record.ans",
+     [](const ScenarioResult& r) {
+         const std::string after_the_art = drawn(r, 13) + drawn(r, 14);
+         EXPECT_NE(after_the_art.find("\x1a" "SAUCE00sauce-record"), std::string::npos)
+             << "the Ctrl-Z and the record are drawn: " << after_the_art;
+     }},
+    {"cut-off-in-sequence.ans",
+     [](const ScenarioResult& r) {
+         EXPECT_EQ(drawn(r, 11, 1, 8), "last    ");
+         EXPECT_EQ(r.attr, drawn_cell(r, 1, 11).attr) << "the unfinished sequence is not carried out";
+     }},
+    {"clear-screen-first.ans",
+     [](const ScenarioResult& r) {
+         EXPECT_EQ(row_text(r.screen, 25, 1, 12), std::string(12, ' ')) << "the prompt line is cleared too";
+     }},
+    {"colour-logo.ans",
+     [](const ScenarioResult& r) {
+         EXPECT_EQ(r.editor.top_line, 0) << "the picture fits the view";
+         for (int row = 1; row <= view_rows; ++row) {
+             int coloured = 0;
+             for (int c = 1; c <= 80; ++c) coloured += !(drawn_cell(r, c, row) == blank);
+             EXPECT_GT(coloured, 40) << "row " << row;
+         }
+     }},
+};
+
+void PrintTo(const ArtCase& c, std::ostream* os) { *os << c.file; }
+
+class ReaderArt : public testing::TestWithParam<ArtCase> {};
+
+TEST_P(ReaderArt, ShowsWhatTheFileIsAbout) {
+    const std::string bytes = read_file(std::filesystem::path(GLYPHMERE_ART_DIR) / GetParam().file);
+    ASSERT_FALSE(bytes.empty()) << GetParam().file;
+    const ScenarioResult r = load(bytes);
+    ASSERT_TRUE(r.body_returned) << r.err;
+    GetParam().check(r);
+}
+
+INSTANTIATE_TEST_SUITE_P(Reader, ReaderArt, testing::ValuesIn(art_cases), [](const auto& p) {
+    std::string name = p.param.file;
+    name = name.substr(0, name.find('.'));
+    std::replace(name.begin(), name.end(), '-', '_');
+    return name;
+});
 
 // A drawing for the round trip: runs of one attribute, every attribute from
 // 0 to 255, every byte except those the reader acts on, trailing blanks of

@@ -18,11 +18,24 @@ std::string make_temp_dir(std::string_view tag) {
     return mkdtemp(templ.data()) ? templ : "";
 }
 
-std::vector<std::filesystem::path> sample_files() {
+namespace {
+
+std::vector<std::filesystem::path> files_in(const std::filesystem::path& dir, std::string_view ext) {
     std::vector<std::filesystem::path> out;
     std::error_code ec;
-    for (const auto& e : std::filesystem::directory_iterator(GLYPHMERE_SAMPLES_DIR, ec))
-        if (e.is_regular_file()) out.push_back(e.path());
+    for (const auto& e : std::filesystem::directory_iterator(dir, ec))
+        if (e.is_regular_file() && (ext.empty() || e.path().extension() == ext)) out.push_back(e.path());
     std::sort(out.begin(), out.end());
     return out;
+}
+
+}  // namespace
+
+std::vector<std::filesystem::path> art_files() { return files_in(GLYPHMERE_ART_DIR, ".ans"); }
+
+std::vector<std::filesystem::path> sample_files() { return files_in(GLYPHMERE_SAMPLES_DIR, ""); }
+
+std::string no_samples_reason() {
+    return std::string("no real sample art in \"") + GLYPHMERE_SAMPLES_DIR +
+           "\" (configure with -DGLYPHMERE_SAMPLES_DIR=DIR to add it); the test art covers this";
 }

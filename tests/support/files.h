@@ -10,5 +10,11 @@
 std::string read_file(const std::filesystem::path& path);
 // A new empty directory under $TMPDIR (or /tmp); empty on failure.
 std::string make_temp_dir(std::string_view tag);
-// The ANSI art samples, sorted by name.
+
+// The project's own test art (tests/art/*.ans), sorted by name.
+std::vector<std::filesystem::path> art_files();
+// The real sample art of GLYPHMERE_SAMPLES_DIR, sorted by name; empty when
+// the directory is not there.
 std::vector<std::filesystem::path> sample_files();
+// Why sample_files() is empty, for a test that skips without them.
+std::string no_samples_reason();

@@ -1,0 +1,269 @@
+// capture_to_ans: turns a tmux screen capture back into the PC screen it
+// shows, as an ANSI file of code page 437 bytes for ansilove to draw.
+//
+//   tmux capture-pane -p -e -N -t PANE | capture_to_ans >screen.ans
+//
+// The capture is UTF-8 with SGR colours, one line per row. Each glyph goes
+// back to its byte through the program's own code page table, and each
+// terminal colour back to the PC colour the program meant by it, whether the
+// terminal was given the 16 ANSI colours, the 256-colour palette or direct
+// colour. The file holds all 80x25 cells and no line ends: ansilove, told the
+// file is 80 columns wide, wraps after each row by itself, so blank rows and
+// coloured blanks at the ends of rows come out as they stood.
+//
+// A screen that cannot be shown faithfully is an error (exit status 1, with
+// the reason on standard error): a row that is not 80 cells wide, a glyph
+// code page 437 lacks, or one of the bytes that an ANSI file cannot carry as
+// a picture.
+#include <array>
+#include <cstdio>
+#include <iostream>
+#include <iterator>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "term/cp437.h"
+
+namespace {
+
+constexpr int width = 80, height = 25;
+
+// ANSI colour number to PC colour number: ANSI's bits are red, green, blue,
+// the PC's blue, green, red. The same table turns PC colours into ANSI ones.
+constexpr std::array<int, 8> ansi_to_pc = {0, 4, 2, 6, 1, 5, 3, 7};
+
+// The PC's sixteen colours as the VGA shows them, for colours that come as
+// RGB: each goes to the nearest of these.
+struct Rgb {
+    int r, g, b;
+};
+constexpr std::array<Rgb, 16> vga = {{
+    {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
+    {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
+    {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
+    {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF},
+}};
+
+int nearest_pc(Rgb c, int candidates) {
+    int best = 0;
+    long best_distance = -1;
+    for (int i = 0; i < candidates; ++i) {
+        const long dr = c.r - vga[i].r, dg = c.g - vga[i].g, db = c.b - vga[i].b;
+        const long d = dr * dr + dg * dg + db * db;
+        if (best_distance < 0 || d < best_distance) best = i, best_distance = d;
+    }
+    return best;
+}
+
+// Entry n of the terminal's 256-colour palette, 16 and above: the 6x6x6
+// cube, then 24 greys.
+Rgb palette_rgb(int n) {
+    if (n >= 232) {
+        const int v = 8 + 10 * (n - 232);
+        return {v, v, v};
+    }
+    const int i = n - 16;
+    const auto level = [](int x) { return x == 0 ? 0 : 55 + 40 * x; };
+    return {level(i / 36), level(i / 6 % 6), level(i % 6)};
+}
+
+// A terminal colour as the capture gives it.
+struct Colour {
+    enum Kind { standard, indexed, direct } kind = standard;
+    int index = -1;  // standard: ANSI 0-15, -1 the terminal's default; indexed: 0-255
+    Rgb rgb{};
+
+    // The PC colour, 0-15 (or 0-7 for a background), or -1 for the default.
+    int pc(bool background) const {
+        const int candidates = background ? 8 : 16;
+        if (kind == direct) return nearest_pc(rgb, candidates);
+        if (index < 0) return -1;
+        if (index < 16) return ansi_to_pc[index & 7] + (index & 8);
+        return nearest_pc(palette_rgb(index), candidates);
+    }
+};
+
+struct Pen {
+    Colour fg, bg;
+    bool bold = false, blink = false, reverse = false;
+
+    // The PC attribute: foreground in bits 0-3, background 4-6, blink 7.
+    // The terminal's default colours stand for light grey on black, and
+    // bold for the bright half of the eight ANSI colours.
+    int attr() const {
+        int f = fg.pc(false), b = bg.pc(true);
+        if (f < 0) f = 7;
+        if (bold && fg.kind == Colour::standard && f < 8) f += 8;
+        if (b < 0) b = 0;
+        if (reverse) {
+            const int was_f = f;
+            f = b, b = was_f & 7;
+        }
+        return f | (b & 7) << 4 | (blink ? 0x80 : 0);
+    }
+};
+
+// One SGR's parameters, ';' or ':' between them, an empty one being 0.
+std::vector<int> numbers(std::string_view params) {
+    std::vector<int> out;
+    int value = 0;
+    for (const char c : params) {
+        if (c >= '0' && c <= '9') {
+            value = value * 10 + (c - '0');
+        } else if (c == ';' || c == ':') {
+            out.push_back(value);
+            value = 0;
+        }
+    }
+    out.push_back(value);
+    return out;
+}
+
+// The colour after a 38 or 48 at p[i]: "5;n" or "2;r;g;b". Leaves i on the
+// colour's last number.
+Colour extended_colour(const std::vector<int>& p, std::size_t& i) {
+    Colour c;
+    if (i + 2 < p.size() && p[i + 1] == 5) {
+        c.kind = Colour::indexed, c.index = p[i + 2];
+        i += 2;
+    } else if (i + 4 < p.size() && p[i + 1] == 2) {
+        c.kind = Colour::direct, c.rgb = {p[i + 2], p[i + 3], p[i + 4]};
+        i += 4;
+    }
+    return c;
+}
+
+void apply_sgr(Pen& pen, std::string_view params) {
+    const std::vector<int> p = numbers(params);
+    for (std::size_t i = 0; i < p.size(); ++i) {
+        const int n = p[i];
+        if (n == 0) pen = Pen{};
+        else if (n == 1) pen.bold = true;
+        else if (n == 5 || n == 6) pen.blink = true;
+        else if (n == 7) pen.reverse = true;
+        else if (n == 22) pen.bold = false;
+        else if (n == 25) pen.blink = false;
+        else if (n == 27) pen.reverse = false;
+        else if (n >= 30 && n <= 37) pen.fg = Colour{Colour::standard, n - 30, {}};
+        else if (n == 38) pen.fg = extended_colour(p, i);
+        else if (n == 39) pen.fg = Colour{};
+        else if (n >= 40 && n <= 47) pen.bg = Colour{Colour::standard, n - 40, {}};
+        else if (n == 48) pen.bg = extended_colour(p, i);
+        else if (n == 49) pen.bg = Colour{};
+        else if (n >= 90 && n <= 97) pen.fg = Colour{Colour::standard, n - 90 + 8, {}};
+        else if (n >= 100 && n <= 107) pen.bg = Colour{Colour::standard, n - 100 + 8, {}};
+    }
+}
+
+// One code point from UTF-8 at s[i]; a broken sequence gives U+FFFD.
+char32_t next_code_point(std::string_view s, std::size_t& i) {
+    const auto b = static_cast<unsigned char>(s[i++]);
+    if (b < 0x80) return b;
+    int extra = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : -1;
+    if (extra < 0) return U'\uFFFD';
+    char32_t c = b & (0x3F >> extra);
+    for (; extra > 0; --extra) {
+        if (i >= s.size() || (static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) return U'\uFFFD';
+        c = (c << 6) | (static_cast<unsigned char>(s[i++]) & 0x3F);
+    }
+    return c;
+}
+
+struct Cell {
+    int byte = ' ';
+    int attr = 0x07;
+};
+
+using Screen = std::array<Cell, width * height>;
+
+bool fail(const std::string& why) {
+    std::cerr << "capture_to_ans: " << why << "\n";
+    return false;
+}
+
+std::string where(int row, int col) { return "row " + std::to_string(row) + ", column " + std::to_string(col); }
+
+// Fills the screen from the capture. Colours carry over from one line to
+// the next, as tmux writes them.
+bool parse(std::string_view captured, Screen& screen) {
+    Pen pen;
+    int row = 0, col = 0;
+    std::size_t i = 0;
+    while (i < captured.size()) {
+        const char c = captured[i];
+        if (c == '\n') {
+            if (col != width) return fail("row " + std::to_string(row + 1) + " is " + std::to_string(col) +
+                                          " cells wide, not " + std::to_string(width));
+            ++row, col = 0, ++i;
+            continue;
+        }
+        if (c == '\033') {
+            ++i;
+            if (i < captured.size() && captured[i] == '[') {
+                const std::size_t start = ++i;
+                while (i < captured.size() && !(captured[i] >= 0x40 && captured[i] <= 0x7E)) ++i;
+                if (i < captured.size() && captured[i] == 'm') apply_sgr(pen, captured.substr(start, i - start));
+                ++i;
+            } else if (i < captured.size() && captured[i] == ']') {  // OSC, to BEL or ST
+                while (i < captured.size() && captured[i] != '\a' && captured.substr(i, 2) != "\033\\") ++i;
+                i += (i < captured.size() && captured[i] == '\a') ? 1 : 2;
+            } else {
+                ++i;
+            }
+            continue;
+        }
+        const char32_t glyph = next_code_point(captured, i);
+        if (row >= height) return fail("more than " + std::to_string(height) + " rows");
+        if (col >= width) return fail("row " + std::to_string(row + 1) + " is wider than " + std::to_string(width));
+        const int byte = cp437_from_unicode(glyph);
+        if (byte < 0) {
+            char name[16];
+            std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(glyph));
+            return fail(where(row + 1, col + 1) + ": " + name + " is not in code page 437");
+        }
+        screen[static_cast<std::size_t>(row * width + col)] = Cell{byte, pen.attr()};
+        ++col;
+    }
+    if (col != 0) return fail("the last row has no line end");
+    if (row != height) return fail(std::to_string(row) + " rows, not " + std::to_string(height));
+    return true;
+}
+
+// ansilove takes these bytes as tab, line feed, carriage return, the end of
+// the file and the start of an escape: it cannot draw their glyphs.
+bool drawable(int byte) { return byte != 9 && byte != 10 && byte != 13 && byte != 26 && byte != 27; }
+
+bool write_ans(const Screen& screen, std::string& out) {
+    int attr = -1;
+    for (int row = 0; row < height; ++row) {
+        for (int col = 0; col < width; ++col) {
+            const Cell& cell = screen[static_cast<std::size_t>(row * width + col)];
+            if (!drawable(cell.byte))
+                return fail(where(row + 1, col + 1) + ": byte " + std::to_string(cell.byte) +
+                            " has no place in an ANSI file");
+            if (cell.attr != attr) {
+                attr = cell.attr;
+                const int fg = attr & 15, bg = attr >> 4 & 7;
+                out += "\033[0;";
+                if (fg & 8) out += "1;";
+                if (attr & 0x80) out += "5;";
+                out += std::to_string(30 + ansi_to_pc[fg & 7]) + ";" + std::to_string(40 + ansi_to_pc[bg]) + "m";
+            }
+            out += static_cast<char>(cell.byte);
+        }
+    }
+    out += "\033[0m";
+    return true;
+}
+
+}  // namespace
+
+int main() {
+    const std::string captured{std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>()};
+    Screen screen;
+    std::string out;
+    if (!parse(captured, screen) || !write_ans(screen, out)) return 1;
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+}

@@ -1,0 +1,413 @@
+// Writes the test art in tests/art: small ANSI files, each named after the
+// part of the reader it exercises. The files are committed so that other
+// tools can load them; this program is their source, and the build checks
+// that the two agree.
+//
+//   make_art DIR           writes every file into DIR
+//   make_art --check DIR   fails, naming the file, when DIR differs
+//
+// Bytes 3 and 16 (the WWIV lead-ins) appear only in the two files about
+// them: the art is about one thing at a time.
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+using Attr = std::uint8_t;
+const std::string esc = "\x1b[";
+
+// PC colour numbers and ANSI colour digits map onto each other through the
+// same string both ways.
+constexpr std::string_view digit_map = "04261537";
+
+// The SGR sequence that sets exactly this PC attribute.
+std::string sgr(Attr a) {
+    std::string s = esc + "0";
+    if (a & 0x08) s += ";1";
+    if (a & 0x80) s += ";5";
+    s += ";3";
+    s += digit_map[a & 7];
+    s += ";4";
+    s += digit_map[(a >> 4) & 7];
+    return s + "m";
+}
+
+// A small deterministic generator, so that the files never change.
+struct Lcg {
+    std::uint32_t state;
+    std::uint32_t next() { return state = state * 1103515245u + 12345u, (state >> 16) & 0x7FFF; }
+    int below(int n) { return static_cast<int>(next() % static_cast<std::uint32_t>(n)); }
+};
+
+// Text in code page 437 bytes: the few glyphs used here by their names.
+constexpr char light = '\xB0', medium = '\xB1', dark = '\xB2', full = '\xDB', upper = '\xDF', lower = '\xDC';
+
+std::string numbered(int n) {
+    char s[16];
+    std::snprintf(s, sizeof s, "%03d", n);
+    return s;
+}
+
+// Lines that end in CR LF, each in its own colour: the view follows the
+// cursor down past its last row.
+std::string scroll_lines(int count, std::string_view what) {
+    std::string out;
+    for (int i = 0; i < count; ++i) {
+        const Attr a = static_cast<Attr>(1 + i % 15);
+        out += sgr(a) + "line " + numbered(i + 1) + " " + std::string(3, light) + std::string(3, medium) +
+               std::string(3, dark) + " " + std::string(what) + "\r\n";
+    }
+    return out;
+}
+
+// Every cell its own colour sequence, in the forms art uses: full resets,
+// single codes on top of what is in force, no parameters at all.
+std::string colour_every_cell() {
+    Lcg rng{2026};
+    std::string out;
+    const char* forms[] = {"", "0", "1", "5", "7", "8", "0;1", "1;5", "0;7"};
+    for (int row = 0; row < 21; ++row) {
+        for (int col = 0; col < 79; ++col) {
+            switch (rng.below(4)) {
+            case 0: out += sgr(static_cast<Attr>(rng.below(256))); break;
+            case 1: out += esc + std::to_string(30 + rng.below(8)) + "m"; break;
+            case 2: out += esc + std::to_string(40 + rng.below(8)) + ";" + std::to_string(30 + rng.below(8)) + "m"; break;
+            default: out += esc + forms[rng.below(9)] + "m"; break;
+            }
+            const char glyphs[] = {light, medium, dark, full, upper, lower, 'A', '#', '@', '*'};
+            out += glyphs[rng.below(10)];
+        }
+        out += "\r\n";
+    }
+    return out;
+}
+
+// Words placed by cursor-right runs instead of blanks, as most art spaces
+// its pictures; the last run lands on column 80 exactly.
+std::string cursor_right_runs() {
+    std::string out;
+    for (int row = 0; row < 20; ++row) {
+        out += sgr(static_cast<Attr>(0x10 * (row % 8) + 15 - row % 7));
+        const int step = 1 + row % 6;
+        for (int col = 1; col + 3 + step <= 80; col += 3 + step) {
+            out += std::string(3, full);
+            // A step of 1 also as no parameter and as 0, which count as 1.
+            out += step > 1 ? esc + std::to_string(step) + "C" : col % 8 == 1 ? esc + "C" : esc + "0C";
+        }
+        out += "\r\n";
+    }
+    out += sgr(0x0E) + "end" + esc + "76C" + "!";
+    return out;
+}
+
+// A framed panel drawn by absolute positions (H and f), with a label written
+// at a saved position after drawing elsewhere; the view never scrolls, so the
+// rows named are the window's.
+std::string positioning() {
+    std::string out = sgr(0x1F);
+    for (int row = 2; row <= 20; ++row) {
+        out += esc + std::to_string(row) + ";5H" + (row == 2 || row == 20 ? std::string(72, '\xCD') : "\xBA");
+        if (row != 2 && row != 20) out += esc + std::to_string(row) + ";76f\xBA";
+    }
+    out += esc + "2;5H\xC9" + esc + "2;76H\xBB" + esc + "20;5H\xC8" + esc + "20;76H\xBC";
+    for (int row = 4; row <= 18; row += 2) {
+        out += esc + std::to_string(row) + ";10H" + sgr(static_cast<Attr>(0x10 + row / 2)) + "item " +
+               std::to_string(row / 2 - 1) + esc + "s";
+        out += esc + "21;1H" + sgr(0x07) + "status " + std::to_string(row);
+        out += esc + "u" + sgr(0x1E) + " .... " + std::string(20, lower);
+    }
+    out += esc + "1;1H" + sgr(0x0A) + "top-left" + esc + "22;1H" + "bottom row";
+    return out;
+}
+
+// The screen is cleared first, as many files begin, then drawn on.
+std::string clear_screen_first() {
+    std::string out = esc + "2J";
+    for (int row = 0; row < 20; ++row) {
+        out += sgr(static_cast<Attr>(row % 2 ? 0x4E : 0x1B)) + std::string(static_cast<std::size_t>(10 + row * 3), medium);
+        out += sgr(0x0F) + " row " + std::to_string(row + 1) + "\r\n";
+    }
+    return out;
+}
+
+// Backgrounds filled by erase to end of line, in both letter cases and with
+// any parameter, and longer text cut back by it.
+std::string erase_to_end_of_line() {
+    std::string out;
+    const char* forms[] = {"K", "k", "0K", "5K"};
+    for (int row = 0; row < 20; ++row) {
+        out += sgr(static_cast<Attr>(0x70 & (row * 0x30 + 0x10))) + esc + forms[row % 4];
+        out += std::string(60, row % 2 ? full : medium) + "\r";
+        out += sgr(static_cast<Attr>((row % 7 + 1) << 4 | 0x0F)) + "erased after " + std::to_string(row) + " ";
+        out += esc + forms[(row + 1) % 4] + "\r\n";
+    }
+    return out;
+}
+
+// WWIV colour codes after both lead-in bytes, every digit 0 to 8, mixed with
+// colour sequences (a sequence puts its own colour back in force).
+std::string wwiv_codes() {
+    std::string out;
+    for (int row = 0; row < 18; ++row) {
+        for (int d = 0; d <= 8; ++d) {
+            out += (row + d) % 2 ? '\x03' : '\x10';
+            out += static_cast<char>('0' + (d + row) % 9);
+            out += "wwiv" + std::to_string((d + row) % 9);
+        }
+        if (row % 3 == 0) out += sgr(static_cast<Attr>(0x20 | row % 16)) + "sgr";
+        out += "\r\n";
+    }
+    return out;
+}
+
+// Bytes 3 and 16 that no digit 0-8 follows are the heart and the arrow they
+// show, as scene art uses them: before letters, a 9, an ESC, another lead-in
+// with its digit, and as the file's last byte.
+std::string hearts_and_arrows() {
+    std::string out;
+    for (int row = 0; row < 14; ++row) {
+        out += sgr(static_cast<Attr>(0x0C + row % 4));
+        out += "\x03 heart \x10 arrow \x03" "9 nine \x10" "9 nine ";
+        out += "\x03" + sgr(static_cast<Attr>(0x1A + row % 5)) + "before esc ";
+        out += "\x10\x03" + std::to_string(row % 9) + "double \x03\x03\x10\x10";
+        out += "\r\n";
+    }
+    return out + "last\x10";
+}
+
+// A picture with its SAUCE record after a Ctrl-Z, which the reader draws like
+// any other bytes. The file size in the record is chosen so that none of its
+// bytes is one the reader acts on.
+std::string sauce_record() {
+    std::string art;
+    for (int row = 0; row < 12; ++row)
+        art += sgr(static_cast<Attr>(0x01 + row % 7)) + std::string(static_cast<std::size_t>(40 + 3 * row), full) +
+               sgr(0x07) + " sauce\r\n";
+    const auto acts_on = [](std::uint8_t b) { return b == 3 || b == 7 || b == 8 || b == 10 || b == 13 || b == 16 || b == 27; };
+    for (;;) {
+        const auto n = static_cast<std::uint32_t>(art.size());
+        bool ok = true;
+        for (int i = 0; i < 4; ++i) ok = ok && !acts_on(static_cast<std::uint8_t>(n >> (8 * i)));
+        if (ok) break;
+        art += ' ';
+    }
+    const auto field = [](std::string_view s, std::size_t width) {
+        std::string f(s);
+        f.resize(width, ' ');
+        return f;
+    };
+    std::string rec = "SAUCE00" + field("sauce-record", 35) + field("glyphmere tests", 20) + field("", 20) + "20261223";
+    const auto size = static_cast<std::uint32_t>(art.size());
+    for (int i = 0; i < 4; ++i) rec += static_cast<char>(size >> (8 * i));
+    rec += '\x01';                     // data type: character
+    rec += '\x01';                     // file type: ANSi
+    rec += std::string("\x50\x00", 2);  // width 80
+    rec += std::string("\x0C\x00", 2);  // 12 lines
+    rec += std::string(4, '\0');
+    rec += '\0';  // no comments
+    rec += '\0';  // flags
+    rec += "IBM VGA";
+    rec.resize(128, '\0');
+    return art + "\x1a" + rec;
+}
+
+// Lines longer than 80 bytes go on at column 1 of the next row.
+std::string wrap_at_column_80() {
+    std::string out;
+    for (int row = 0; row < 7; ++row) {
+        const int len = 81 + row * 13;
+        out += sgr(static_cast<Attr>(0x0A + row % 5));
+        for (int i = 0; i < len; ++i) out += static_cast<char>(i % 10 == 9 ? '|' : 'a' + (i / 10) % 26);
+        out += "\r\n";
+    }
+    return out;
+}
+
+// Exactly 80 bytes then CR LF: the cursor has wrapped already, so every such
+// line is followed by an empty row. The last line has no line end.
+std::string cr_lf_after_column_80() {
+    std::string out;
+    for (int row = 0; row < 10; ++row) {
+        out += sgr(static_cast<Attr>(0x09 + row % 6)) + "row " + std::to_string(row) + " ";
+        out += std::string(80 - 5 - std::to_string(row).size(), row % 2 ? dark : '=');
+        if (row < 9) out += "\r\n";
+    }
+    return out;
+}
+
+// The control bytes that are drawn as their glyphs (all of 1 to 31 but the
+// WWIV lead-ins, the bell, backspace, line feed, carriage return and ESC),
+// byte 0 between them, which is never drawn, DEL, and the upper half.
+std::string control_glyphs() {
+    std::string out = sgr(0x0F);
+    for (int b = 1; b < 32; ++b) {
+        if (b == 3 || b == 7 || b == 8 || b == 10 || b == 13 || b == 16 || b == 27) continue;
+        out += static_cast<char>(b);
+        out += '\0';
+    }
+    out += "\x7f\r\n";
+    for (int row = 0; row < 8; ++row) {
+        out += sgr(static_cast<Attr>(0x0B + row % 4));
+        for (int b = 128 + row * 16; b < 144 + row * 16; ++b) out += std::string{static_cast<char>(b), ' '};
+        out += "\r\n";
+    }
+    for (int row = 0; row < 8; ++row) {
+        out += sgr(static_cast<Attr>(0x1E - row));
+        for (int b = 1; b < 128; ++b)
+            if (b > 31 || !(b == 3 || b == 7 || b == 8 || b == 10 || b == 13 || b == 16 || b == 27))
+                if ((b + row) % 3 == 0) out += static_cast<char>(b);
+        out += "\r\n";
+    }
+    return out;
+}
+
+// Art, then the start of a colour sequence that the file never finishes.
+std::string cut_off_in_sequence() {
+    std::string out;
+    for (int row = 0; row < 10; ++row)
+        out += sgr(static_cast<Attr>(0x30 | (row + 8) % 16)) + std::string(40, dark) + " cut off below\r\n";
+    return out + "last" + esc + "1;3";
+}
+
+// A picture to look at: a title in block letters with shadows over a sky,
+// a landscape and the sixteen colours. 80 by 22, the view's size: the last
+// cell is left out, since writing it would wrap and scroll the view.
+std::string colour_logo() {
+    constexpr int width = 80, height = 22;
+    struct Cell {
+        char ch;
+        Attr attr;
+    };
+    std::array<std::array<Cell, width>, height> pic{};
+    for (auto& row : pic) row.fill(Cell{' ', 0x07});
+    const auto put = [&](int x, int y, char ch, Attr a) {
+        if (x >= 0 && x < width && y >= 0 && y < height) pic[y][x] = Cell{ch, a};
+    };
+    // Sky: plain blue with a few stars, shaded lighter towards the hills.
+    Lcg rng{80};
+    for (int y = 0; y < 14; ++y)
+        for (int x = 0; x < width; ++x) {
+            const char shade = y < 10 ? ' ' : y < 12 ? light : medium;
+            put(x, y, shade, 0x19);
+            if ((y < 2 || y == 8) && rng.below(8) == 0) put(x, y, rng.below(2) ? '*' : '\xFA', 0x1F);
+        }
+    // Title letters, five rows of a block font.
+    const char* font[] = {
+        // G      L      Y      P      H      M      E      R      E
+        " ### ", "#    ", "#   #", "#### ", "#   #", "#   #", "#####", "#### ", "#####",
+        "#    ", "#    ", " # # ", "#   #", "#   #", "## ##", "#    ", "#   #", "#    ",
+        "# ###", "#    ", "  #  ", "#### ", "#####", "# # #", "#### ", "#### ", "#### ",
+        "#   #", "#    ", "  #  ", "#    ", "#   #", "#   #", "#    ", "#  # ", "#    ",
+        " ### ", "#####", "  #  ", "#    ", "#   #", "#   #", "#####", "#   #", "#####",
+    };
+    const Attr letter_colours[] = {0x0C, 0x0E, 0x0A, 0x0B, 0x09, 0x0D, 0x0C, 0x0E, 0x0A};
+    const int left = (width - 9 * 7 + 1) / 2, top = 2;
+    for (int l = 0; l < 9; ++l)
+        for (int r = 0; r < 5; ++r)
+            for (int c = 0; c < 5; ++c)
+                if (font[r * 9 + l][c] == '#') {
+                    const int x = left + l * 7 + c, y = top + r;
+                    put(x + 1, y + 1, ' ', 0x00);  // the shadow, black
+                    put(x, y, full, static_cast<Attr>(letter_colours[l] | 0x10));
+                }
+    // Hills, then a strip of ground.
+    for (int x = 0; x < width; ++x) {
+        const int hill = 11 + std::abs(x % 26 - 13) / 3;
+        for (int y = hill; y < 17; ++y) put(x, y, y == hill ? lower : medium, y == hill ? 0x12 : 0x2A);
+    }
+    for (int x = 0; x < width; ++x)
+        for (int y = 17; y < 19; ++y) put(x, y, (x + y) % 3 ? medium : dark, y == 17 ? 0x26 : 0x06);
+    const std::string caption = " an ANSI art editor for the PC colour text screen ";
+    for (std::size_t i = 0; i < caption.size(); ++i)
+        put(static_cast<int>((width - caption.size()) / 2 + i), 9, caption[i], 0x1E);
+    // The sixteen colours as shaded bars.
+    for (int c = 0; c < 16; ++c)
+        for (int s = 0; s < 5; ++s) {
+            const char shade[] = {full, dark, medium, light, ' '};
+            put(c * 5 + s, 20, shade[s], static_cast<Attr>(c % 8 << 4 | (15 - c)));
+            put(c * 5 + s, 21, upper, static_cast<Attr>(c));
+        }
+    for (int x = 0; x < width; ++x) put(x, 19, x % 5 == 4 ? ' ' : upper, static_cast<Attr>(x / 5 == 0 ? 0x08 : x / 5));
+
+    std::string out;
+    Attr current = 0xFF;
+    for (int y = 0; y < height; ++y) {
+        int end = width;
+        while (end > 0 && pic[y][end - 1].ch == ' ' && (pic[y][end - 1].attr & 0x70) == 0) --end;
+        if (y == height - 1) end = std::min(end, width - 1);
+        for (int x = 0; x < end; ++x) {
+            if (pic[y][x].attr != current) out += sgr(current = pic[y][x].attr);
+            out += pic[y][x].ch;
+        }
+        if (end < width && y < height - 1) out += "\r\n";
+    }
+    return out + sgr(0x07);
+}
+
+struct ArtFile {
+    const char* name;
+    std::string (*make)();
+};
+
+const ArtFile art_files[] = {
+    {"scroll-past-22-lines.ans", [] { return scroll_lines(30, "thirty lines scroll the view"); }},
+    {"scroll-past-249-lines.ans", [] { return scroll_lines(300, "the view stops at its lowest place"); }},
+    {"colour-every-cell.ans", colour_every_cell},
+    {"cursor-right-runs.ans", cursor_right_runs},
+    {"save-restore-and-position.ans", positioning},
+    {"clear-screen-first.ans", clear_screen_first},
+    {"erase-to-end-of-line.ans", erase_to_end_of_line},
+    {"wwiv-codes.ans", wwiv_codes},
+    {"hearts-and-arrows.ans", hearts_and_arrows},
+    {"sauce-record.ans", sauce_record},
+    {"wrap-at-column-80.ans", wrap_at_column_80},
+    {"cr-lf-after-column-80.ans", cr_lf_after_column_80},
+    {"control-bytes-as-glyphs.ans", control_glyphs},
+    {"cut-off-in-sequence.ans", cut_off_in_sequence},
+    {"colour-logo.ans", colour_logo},
+};
+
+std::string read_all(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const bool check = argc == 3 && std::string_view(argv[1]) == "--check";
+    if (argc != 2 && !check) {
+        std::fprintf(stderr, "usage: make_art [--check] DIR\n");
+        return 2;
+    }
+    const std::filesystem::path dir = argv[argc - 1];
+    int wrong = 0;
+    for (const ArtFile& f : art_files) {
+        const std::string bytes = f.make();
+        const std::filesystem::path path = dir / f.name;
+        if (check) {
+            if (read_all(path) != bytes) {
+                std::fprintf(stderr, "%s is not what make_art writes; `cmake --build build --target test_art` writes it again\n",
+                             path.c_str());
+                ++wrong;
+            }
+            continue;
+        }
+        std::ofstream out(path, std::ios::binary);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        if (!out) {
+            std::fprintf(stderr, "cannot write %s\n", path.c_str());
+            return 1;
+        }
+    }
+    return wrong ? 1 : 0;
+}
