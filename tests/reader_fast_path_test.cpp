@@ -72,6 +72,11 @@ const std::vector<std::pair<const char*, std::string>> edges = {
     {"hearts_and_arrows", "\x03" + esc + "[31m\x10" "A\x03\x10" "4\x10\x00" + std::string(79, '.') + "\x03"},
     {"a_file_cut_inside_a_sequence", "ab" + esc + "[1;3"},
     {"second_esc_inside", esc + "[2" + esc + "[9C" + esc + esc + "[m"},
+    // A parameter's tenth digit and beyond count for nothing: 000000003 is
+    // 3, which does nothing, where 0000000034 would be blue.
+    {"tenth_digit_of_a_parameter", esc + "[31m" + esc + "[0000000034mX"},
+    {"sequence_one_byte_too_long", esc + "[31m" + esc + "[" + std::string(77, '0') + "mX"},
+    {"sequence_just_short_enough", esc + "[31m" + esc + "[" + std::string(76, '0') + "mX"},
 };
 
 TEST(ReaderFastPath, MatchesTheByteByByteLoopOnEveryEdge) {

@@ -559,10 +559,11 @@ INSTANTIATE_TEST_SUITE_P(Reader, ReaderArt, testing::ValuesIn(art_cases), [](con
 });
 
 // A drawing for the round trip: runs of one attribute, every attribute from
-// 0 to 255, every byte except those the reader acts on, trailing blanks of
-// every kind, lines ending in column 80, blank lines.
+// 0 to 255, every byte except the controls and ESC the reader acts on (the
+// hearts and arrows of bytes 3 and 16 included, before digits too), trailing
+// blanks of every kind, lines ending in column 80, blank lines.
 std::vector<BufferLine> round_trip_drawing(int lines) {
-    const std::string interpreted("\x00\x03\x07\x08\x0a\x0d\x10\x1b", 8);
+    const std::string interpreted("\x00\x07\x08\x0a\x0d\x1b", 6);
     std::vector<BufferLine> out(static_cast<std::size_t>(lines));
     unsigned rng = 12345;
     const auto next = [&rng] { return rng = rng * 1103515245u + 12345u, (rng >> 16) & 0x7FFF; };
@@ -650,14 +651,16 @@ INSTANTIATE_TEST_SUITE_P(Reader, ReaderRoundTrip, testing::ValuesIn(round_trip_c
                          [](const auto& p) { return std::string(p.param.name); });
 
 // Hearts and arrows typed with Ctrl-C and Ctrl-P, in colour, before letters,
-// colour changes, line ends and each other, come back from a save as typed.
+// digits, colour changes, line ends and each other, come back from a save as
+// typed.
 TEST_P(ReaderRoundTrip, HeartsAndArrowsTypedInTheEditorLoadBack) {
     const std::vector<KeyCode> drawing = keys(
-        typed("I"), std::vector<KeyCode>{key::ctrl('c'), key::ctrl('p'), key::alt('f'), key::Right, key::Left,
-                                         key::Left, key::Enter /* closes the picker */, key::Enter,
-                                         key::ctrl('c'), key::ctrl('c')},
-        typed(" NY"), std::vector<KeyCode>{key::ctrl('p'), key::Enter, key::End, key::ctrl('c'), key::Enter,
-                                           key::ctrl('p')});
+        typed("I"), std::vector<KeyCode>{key::ctrl('c')}, typed("1"), std::vector<KeyCode>{key::ctrl('p')}, typed("0"),
+        std::vector<KeyCode>{key::ctrl('p'), key::alt('f'), key::Right, key::Left, key::Left,
+                             key::Enter /* closes the picker */, key::Enter, key::ctrl('c'), key::ctrl('c')},
+        typed(" NY"), std::vector<KeyCode>{key::ctrl('p')}, typed("8"),
+        std::vector<KeyCode>{key::Enter, key::End, key::ctrl('c')}, typed("5"),
+        std::vector<KeyCode>{key::Enter, key::ctrl('p')});
     const std::vector<KeyCode> save =
         keys(std::vector<KeyCode>{key::alt('s'), 'y', key::Enter}, GetParam().wwiv_answer,
              std::vector<KeyCode>{key::alt('l'), key::Enter, key::Esc});
@@ -669,7 +672,9 @@ TEST_P(ReaderRoundTrip, HeartsAndArrowsTypedInTheEditorLoadBack) {
     // The screen at the wait for Alt-S shows the drawing as typed.
     const ScreenImage& before = r.waits.at(drawing.size());
     EXPECT_EQ(cell(before, 2, load_top), (Cell{3, 15}));
+    EXPECT_EQ(cell(before, 3, load_top), (Cell{'1', 15}));
     EXPECT_EQ(cell(before, 80, load_top + 2), (Cell{3, 13}));
+    EXPECT_EQ(cell(before, 1, load_top + 3), (Cell{'5', 13})) << "a digit after the heart in column 80";
     for (int row = load_top; row < load_top + 6; ++row)
         for (int col = 1; col <= 80; ++col)
             ASSERT_EQ(cell(r.screen, col, row), cell(before, col, row)) << "column " << col << ", row " << row;

@@ -233,10 +233,15 @@ TEST(WriterEncoder, LineBytes) {
         SgrState s = fresh_sgr_state();
         EXPECT_EQ(show(encode(s, c.line)), show(c.written)) << c.name;
     }
-    // In WWIV mode a character byte that looks like a WWIV code is still just a byte.
+    // An arrow or a heart is written as its byte; a digit after it gets a
+    // colour change of its own first, in WWIV mode a WWIV code, otherwise an
+    // SGR stated in full, so that a reader does not take the two for a code.
     SgrState s = fresh_sgr_state();
     EXPECT_EQ(show(encode(s, text_line(std::string("\x10" "1", 2), 0x07), wwiv_ctrl_p)),
-              show(std::string("\x10" "0\x10" "1\r\n")));
+              show(std::string("\x10" "0\x10\x10" "01\r\n")));
+    s = fresh_sgr_state();
+    EXPECT_EQ(show(encode(s, text_line(std::string("\x03" "1\x03" "x", 4), 0x0F))),
+              show(std::string("\x1b[1;37;40m\x03\x1b[1;37;40m1\x03x\r\n")));
 }
 
 TEST(WriterEncoder, NextLineStartsAtOnceAfterColumn80) {

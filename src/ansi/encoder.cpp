@@ -82,8 +82,17 @@ std::size_t encode_line(SgrState& state, const Cell* cells, int last_kept, std::
                         std::uint8_t* out) {
     std::size_t len = 0;
     for (int c = 0; c < last_kept; ++c) {
+        // A digit straight after a heart or an arrow would make the two a
+        // WWIV colour code when the file is read: a colour change in
+        // between, stated in full, keeps them apart.
+        const std::uint8_t ch = cells[c].ch;
+        if (state.after_lead_in && ch >= '0' && ch <= '8') {
+            state.attr = sgr_no_attr;
+            state.bold = state.fg = state.bg = sgr_unset;
+        }
         len += encode_color(state, cells[c].attr, lead_in, out + len);
-        out[len++] = cells[c].ch;
+        out[len++] = ch;
+        state.after_lead_in = ch == wwiv_ctrl_c || ch == wwiv_ctrl_p;
     }
     // A WWIV file sends every component again on the next line, but keeps the
     // attribute, so a colour run that goes on across the line end gets SGR,
@@ -98,6 +107,7 @@ std::size_t encode_line(SgrState& state, const Cell* cells, int last_kept, std::
     if (last_kept != screen_cols) {
         out[len++] = '\r';
         out[len++] = '\n';
+        state.after_lead_in = 0;
     }
     return len;
 }

@@ -25,9 +25,12 @@ struct SgrState {
     // SGR parameters to the colour of its last SGR sequence, not to a WWIV
     // colour, so the next sequence must then state the whole colour.
     std::uint8_t after_wwiv;
+    // 1 while the last byte written was a cell's 3 or 16 (a heart or an
+    // arrow): a reader takes it for a WWIV lead-in if a digit comes next.
+    std::uint8_t after_lead_in;
 };
 
-constexpr SgrState fresh_sgr_state() { return SgrState{0, sgr_unset, sgr_unset, sgr_unset, sgr_no_attr, 0}; }
+constexpr SgrState fresh_sgr_state() { return SgrState{0, sgr_unset, sgr_unset, sgr_unset, sgr_no_attr, 0, 0}; }
 
 // Lead-in bytes of WWIV colour codes; 0 writes SGR only.
 constexpr std::uint8_t wwiv_off = 0;

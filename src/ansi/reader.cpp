@@ -210,16 +210,16 @@ std::size_t run_plain_sequence(const std::uint8_t* bytes, std::size_t count) {
     return 0;
 }
 
-// Row 23 of the load window, the prompt line: the only row on which the view
-// has anything to do before the next byte.
-constexpr int load_last_row = 23;
 
 void feed_block_fast(const std::uint8_t* bytes, std::size_t count) {
     std::size_t i = 0;
     while (i < count) {
-        // cur_y is left as it stands in between: only following the cursor
-        // reads it, and every load loop ends by taking it from the screen.
-        if (wherey() == load_last_row) follow_load_cursor_fast();
+        // The view has something to do only while the cursor is off the
+        // drawing's rows (on the prompt line, or above the window where the
+        // BIOS may have put it). cur_y is left as it stands in between: only
+        // following the cursor reads it, and every load loop ends by taking
+        // it from the screen.
+        if (static_cast<unsigned>(wherey() - 1) >= view_rows) follow_load_cursor_fast();
         if (esc_len == 0 && !wwiv_pending) {
             const std::uint8_t b = bytes[i];
             // A glyph moves the cursor along its row and at most wraps it to
