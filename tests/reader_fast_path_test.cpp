@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "files.h"
+#include "screen/console.h"
 #include "load_state.h"
 #include "scenario.h"
 
@@ -90,6 +91,20 @@ TEST(ReaderFastPath, MatchesTheByteByByteLoopOnEveryEdge) {
         });
         EXPECT_TRUE(r.body_returned) << name << ": " << r.err;
     }
+}
+
+// Nothing in a load puts the cursor above the load window, but the BIOS can:
+// the view must follow it back the same way in both loops.
+TEST(ReaderFastPath, MatchesTheByteByByteLoopWithTheCursorAboveTheWindow) {
+    const ScenarioResult r = run_scenario({}, [] {
+        start_test_load();
+        top_line = 5;
+        bios_set_cursor(0, 1, 4);
+        const std::string bytes = "x" + esc + "[1;31my\r\nz";
+        const std::string diff = feed_both_ways(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+        ASSERT_EQ(diff, "");
+    });
+    EXPECT_TRUE(r.body_returned) << r.err;
 }
 
 TEST(ReaderFastPath, MatchesTheByteByByteLoopOnRandomArt) {
