@@ -76,14 +76,20 @@ std::vector<std::uint8_t> large_file() {
     return big;
 }
 
+// Labels the benchmark with what it loads, or skips it when there is nothing.
+bool ready(benchmark::State& state, const std::vector<std::uint8_t>& bytes) {
+    if (bytes.empty()) {
+        state.SkipWithError("no art in " GLYPHMERE_SAMPLES_DIR " or " GLYPHMERE_ART_DIR);
+        return false;
+    }
+    state.SetLabel(bench_art().label);
+    return true;
+}
+
 template <void (*loop)(const std::uint8_t*, std::size_t), bool large = false>
 void load_samples(benchmark::State& state) {
     const std::vector<std::uint8_t> bytes = large ? large_file() : bench_art().bytes;
-    if (bytes.empty()) {
-        state.SkipWithError("no art in " GLYPHMERE_SAMPLES_DIR " or " GLYPHMERE_ART_DIR);
-        return;
-    }
-    state.SetLabel(bench_art().label);
+    if (!ready(state, bytes)) return;
     for (auto _ : state) {
         // Clearing the drawing and reading the name come before the loop.
         state.PauseTiming();
@@ -111,11 +117,7 @@ BENCHMARK(BM_Load8MBByteByByte)->Unit(benchmark::kMillisecond);
 // byte parsed, carried out and stored in the screen's cells.
 void BM_LibvtermSamples(benchmark::State& state) {
     const std::vector<std::uint8_t>& bytes = bench_art().bytes;
-    if (bytes.empty()) {
-        state.SkipWithError("no art in " GLYPHMERE_SAMPLES_DIR " or " GLYPHMERE_ART_DIR);
-        return;
-    }
-    state.SetLabel(bench_art().label);
+    if (!ready(state, bytes)) return;
     for (auto _ : state) {
         state.PauseTiming();
         VTerm* vt = vterm_new(screen_rows, screen_cols);

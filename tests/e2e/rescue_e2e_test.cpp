@@ -227,17 +227,6 @@ TEST(RescueE2e, HelpFileGoneAtAltHKeepsTheDrawingThenEndsWithStatus3) {
     EXPECT_TRUE(state.restored()) << state.describe();
 }
 
-// Alt-S with the default name and no WWIV codes.
-void save_default_name(Tmux& t) {
-    t.keys({"M-s"});
-    ASSERT_TRUE(t.wait_for_text("cursors position, save(Y/N)").matched);
-    t.type("y");
-    ASSERT_TRUE(t.wait_for_text("SCREEN.ANS___").matched);
-    t.keys({"Enter"});
-    ASSERT_TRUE(t.wait_for_text("whenever possible(Y/N)").matched);
-    t.type("n");
-}
-
 TEST(RescueE2e, ASaveClearsTemporaryFilesOfDeadSavesOnly) {
     Playground p;
     ASSERT_TRUE(p.ready());
@@ -253,7 +242,7 @@ TEST(RescueE2e, ASaveClearsTemporaryFilesOfDeadSavesOnly) {
 
     Tmux t;
     ASSERT_TRUE(reach_editor(t, p.command("HOME=" + p.path("no-home"), false), work));
-    save_default_name(t);
+    ASSERT_TRUE(save_with_default_name(t));
     ASSERT_TRUE(t.wait_for([&](const Screen& s) { return fs::exists(work + "/SCREEN.ANS") && s.contains("X:1 Y:1"); },
                            "the save and the editor again")
                     .matched);
@@ -272,7 +261,7 @@ TEST(RescueE2e, AFileWithNoWriteBitIsRefusedEvenForRoot) {
 
     Tmux t;
     ASSERT_TRUE(reach_editor(t, p.command("HOME=" + p.path("no-home"), false), work));
-    save_default_name(t);
+    ASSERT_TRUE(save_with_default_name(t));
     ASSERT_TRUE(t.wait_for_text("Drive not ready!").matched);
     t.keys({"Enter"});
     ASSERT_TRUE(t.wait_for([](const Screen& s) { return !s.contains("Drive not ready!") && s.contains("X:1 Y:1"); },

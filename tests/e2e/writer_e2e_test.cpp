@@ -153,13 +153,7 @@ TEST(WriterInTerminal, DrawingMadeInTheProgramPrintsTheSame) {
     ASSERT_TRUE(drawn.matched);
 
     const std::string file = dir + "/SCREEN.ANS";
-    t.keys({"M-s"});
-    ASSERT_TRUE(t.wait_for_text("cursors position, save(Y/N)").matched);
-    t.type("y");
-    ASSERT_TRUE(t.wait_for_text("SCREEN.ANS___").matched);
-    t.keys({"Enter"});
-    ASSERT_TRUE(t.wait_for_text("whenever possible(Y/N)").matched);
-    t.type("n");
+    ASSERT_TRUE(save_with_default_name(t));
     ASSERT_TRUE(t.wait_for([&](const Screen& s) { return std::filesystem::exists(file) && s.contains("X:11 Y:2"); },
                            "the save and the editor again")
                     .matched);

@@ -518,3 +518,14 @@ bool start_in_editor(Tmux& t, const std::string& cwd) {
     t.keys({"Escape"});
     return t.wait_for_text("X:1 Y:1").matched;
 }
+
+bool save_with_default_name(Tmux& t) {
+    t.keys({"M-s"});
+    if (!t.wait_for_text("cursors position, save(Y/N)").matched) return false;
+    t.type("y");
+    if (!t.wait_for_text("SCREEN.ANS___").matched) return false;
+    t.keys({"Enter"});
+    if (!t.wait_for_text("whenever possible(Y/N)").matched) return false;
+    t.type("n");
+    return true;
+}

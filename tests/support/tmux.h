@@ -157,3 +157,6 @@ private:
 bool start_to_menu_bar(Tmux& t, const std::string& cwd = {});
 // The same, then Esc on the menu bar into the editor.
 bool start_in_editor(Tmux& t, const std::string& cwd = {});
+// Alt-S in the editor, answered yes, with the default name and no WWIV
+// codes, waiting for each question. False when a question does not come.
+bool save_with_default_name(Tmux& t);
