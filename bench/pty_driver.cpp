@@ -69,7 +69,6 @@ const char* terminal_type = "xterm-256color";
 bool direct_colour = false;
 constexpr char utf8_locale[] = "C.UTF-8";
 constexpr std::size_t big_file_bytes = 8u << 20;
-std::string big_bytes;  // the large file's bytes, for libvterm
 // A step of the program that takes longer than this has hung.
 constexpr double step_limit_s = 30.0;
 
@@ -588,24 +587,26 @@ int main(int argc, char** argv) {
         while (big.size() < big_file_bytes) big += all;
         big.resize(big_file_bytes);
         std::ofstream(work / "BIG.ANS", std::ios::binary).write(big.data(), static_cast<std::streamsize>(big.size()));
-        big_bytes = big;
     } else {
         std::fprintf(stderr, "pty_driver: no sample files in %s; the load figures are left out\n",
                      GLYPHMERE_SAMPLES_DIR);
     }
 
     std::map<std::string, std::vector<double>> g, m;
-    std::vector<double> vterm_ms;
     for (int i = 0; i < runs; ++i) {
-        if (have_samples) {
-            const std::optional<double> t = libvterm_load_ms(big_bytes);
-            if (t) vterm_ms.push_back(*t);
-        }
         // Alternated, so that whatever else the machine does falls on both.
         for (auto& [k, v] : run_minimal(minimal, work)) m[k].push_back(v);
         Dump first = dump;
         first.on = dump.on && i == 0;
         for (auto& [k, v] : run_glyphmere(glyphmere, work, have_samples, first)) g[k].push_back(v);
+    }
+    // libvterm on the same bytes, after the programs have run: a child forked
+    // while the driver holds 8 MB would count them in its peak memory.
+    std::vector<double> vterm_ms;
+    if (have_samples) {
+        const std::string big = slurp(work / "BIG.ANS");
+        for (int i = 0; i < runs; ++i)
+            if (const std::optional<double> t = libvterm_load_ms(big)) vterm_ms.push_back(*t);
     }
     std::error_code ec;
     fs::remove_all(work, ec);
