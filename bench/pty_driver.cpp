@@ -483,7 +483,6 @@ std::optional<std::size_t> plain_encoding_bytes(const fs::path& help_dat, int pa
     const std::string data = slurp(help_dat);
     const std::size_t at = static_cast<std::size_t>(page) * sizeof(ScreenImage);
     if (data.size() < at + sizeof(ScreenImage)) return std::nullopt;
-    static constexpr char pc_to_ansi[] = "04261537";
     std::string out;
     int last = -1;
     for (int row = 0; row < screen_rows; ++row) {
@@ -497,8 +496,8 @@ std::optional<std::size_t> plain_encoding_bytes(const fs::path& help_dat, int pa
                 std::string sgr = "\033[";
                 if (last < 0 ? (attr & 0x80) != 0 : ((attr ^ last) & 0x80) != 0)
                     sgr += (attr & 0x80) ? "5;" : "25;";
-                sgr += std::to_string((fg & 8 ? 90 : 30) + pc_to_ansi[fg & 7] - '0') + ";" +
-                       std::to_string(40 + pc_to_ansi[bg] - '0') + "m";
+                sgr += std::to_string((fg & 8 ? 90 : 30) + ansi_digit(fg)) + ";" +
+                       std::to_string(40 + ansi_digit(bg)) + "m";
                 out += sgr;
                 last = attr;
             }

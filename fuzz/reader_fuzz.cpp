@@ -57,11 +57,7 @@ void start_up() {
     menu_row.fill(Cell{'M', 0x1F});
     puttext(1, 1, screen_cols, 1, title_row.data());
     puttext(1, 2, screen_cols, 2, menu_row.data());
-    esc_buf.fill(0);
-    esc_len = 0;
-    wwiv_pending = 0;
-    load_attr = 0;
-    saved_x = saved_y = 0;
+    begin_load();
     clear_drawing();
 }
 

@@ -23,33 +23,26 @@
 #include <string_view>
 #include <vector>
 
+#include "term/capabilities.h"
 #include "term/cp437.h"
 
 namespace {
 
 constexpr int width = 80, height = 25;
 
-// ANSI colour number to PC colour number: ANSI's bits are red, green, blue,
-// the PC's blue, green, red. The same table turns PC colours into ANSI ones.
-constexpr std::array<int, 8> ansi_to_pc = {0, 4, 2, 6, 1, 5, 3, 7};
-
-// The PC's sixteen colours as the VGA shows them, for colours that come as
-// RGB: each goes to the nearest of these.
 struct Rgb {
     int r, g, b;
 };
-constexpr std::array<Rgb, 16> vga = {{
-    {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
-    {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
-    {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
-    {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF},
-}};
 
+// A colour that comes as RGB is the nearest of the PC's own, as the program
+// sends them.
 int nearest_pc(Rgb c, int candidates) {
     int best = 0;
     long best_distance = -1;
     for (int i = 0; i < candidates; ++i) {
-        const long dr = c.r - vga[i].r, dg = c.g - vga[i].g, db = c.b - vga[i].b;
+        const Rgb pc{static_cast<int>(pc_rgb[i] >> 16), static_cast<int>(pc_rgb[i] >> 8 & 0xFF),
+                     static_cast<int>(pc_rgb[i] & 0xFF)};
+        const long dr = c.r - pc.r, dg = c.g - pc.g, db = c.b - pc.b;
         const long d = dr * dr + dg * dg + db * db;
         if (best_distance < 0 || d < best_distance) best = i, best_distance = d;
     }
@@ -79,7 +72,7 @@ struct Colour {
         const int candidates = background ? 8 : 16;
         if (kind == direct) return nearest_pc(rgb, candidates);
         if (index < 0) return -1;
-        if (index < 16) return ansi_to_pc[index & 7] + (index & 8);
+        if (index < 16) return ansi_digit(index) + (index & 8);
         return nearest_pc(palette_rgb(index), candidates);
     }
 };
@@ -154,20 +147,6 @@ void apply_sgr(Pen& pen, std::string_view params) {
         else if (n >= 90 && n <= 97) pen.fg = Colour{Colour::standard, n - 90 + 8, {}};
         else if (n >= 100 && n <= 107) pen.bg = Colour{Colour::standard, n - 100 + 8, {}};
     }
-}
-
-// One code point from UTF-8 at s[i]; a broken sequence gives U+FFFD.
-char32_t next_code_point(std::string_view s, std::size_t& i) {
-    const auto b = static_cast<unsigned char>(s[i++]);
-    if (b < 0x80) return b;
-    int extra = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : -1;
-    if (extra < 0) return U'\uFFFD';
-    char32_t c = b & (0x3F >> extra);
-    for (; extra > 0; --extra) {
-        if (i >= s.size() || (static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) return U'\uFFFD';
-        c = (c << 6) | (static_cast<unsigned char>(s[i++]) & 0x3F);
-    }
-    return c;
 }
 
 struct Cell {
@@ -248,7 +227,7 @@ bool write_ans(const Screen& screen, std::string& out) {
                 out += "\033[0;";
                 if (fg & 8) out += "1;";
                 if (attr & 0x80) out += "5;";
-                out += std::to_string(30 + ansi_to_pc[fg & 7]) + ";" + std::to_string(40 + ansi_to_pc[bg]) + "m";
+                out += std::to_string(30 + ansi_digit(fg)) + ";" + std::to_string(40 + ansi_digit(bg)) + "m";
             }
             out += static_cast<char>(cell.byte);
         }

@@ -34,6 +34,12 @@ struct WindowInfo {
     std::uint8_t cursor_x, cursor_y;
 };
 
+// PC colour <-> ANSI colour digit (PC: blue, green, red bits; ANSI: red,
+// green, blue). The mapping is its own inverse: indexed by a PC colour it
+// gives the ANSI digit, indexed by an ANSI digit the PC colour.
+inline constexpr char ansi_digit_map[9] = "04261537";
+constexpr int ansi_digit(int colour) { return ansi_digit_map[colour & 7] - '0'; }
+
 constexpr std::uint8_t key_char(KeyCode k) { return static_cast<std::uint8_t>(k & 0xFF); }
 constexpr std::uint8_t key_scan(KeyCode k) { return static_cast<std::uint8_t>(k >> 8); }
 constexpr KeyCode make_key(std::uint8_t scan, std::uint8_t ch) {

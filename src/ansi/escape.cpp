@@ -3,7 +3,6 @@
 #include <array>
 
 #include "ansi/reader.h"
-#include "ansi/writer.h"
 #include "editor/drawing.h"
 #include "screen/console.h"
 
@@ -61,23 +60,7 @@ std::int16_t take_value(ParamText& t) {
     return static_cast<std::int16_t>(static_cast<std::uint16_t>(v));
 }
 
-std::uint8_t pc_colour(int ansi_digit) { return static_cast<std::uint8_t>(ansi_digit_map[ansi_digit] - '0'); }
-
 }  // namespace
-
-const std::array<SgrStep, 48> sgr_steps = [] {
-    std::array<SgrStep, 48> t;
-    t.fill(SgrStep{0xFF, 0});
-    t[0] = {0, 7};
-    t[1] = {0xFF, 0x08};
-    t[5] = {0xFF, 0x80};
-    t[8] = {0, 0};
-    for (int d = 0; d < 8; ++d) {
-        t[30 + d] = {0xF8, pc_colour(d)};
-        t[40 + d] = {0x8F, static_cast<Attr>(pc_colour(d) << 4)};
-    }
-    return t;
-}();
 
 void carry_out_control(std::uint8_t command, const EscapeParams& params, int count) {
     const int offset = row_offset();
@@ -139,7 +122,3 @@ void run_escape() {
     esc_len = 0;
     textattr(load_attr);
 }
-
-void set_load_fg(std::uint8_t n) { load_attr = static_cast<Attr>((load_attr & 0xF8) | (n & 0x07)); }
-
-void set_load_bg(std::uint8_t n) { load_attr = static_cast<Attr>((load_attr & 0x8F) | ((n & 0x07) << 4)); }

@@ -18,7 +18,25 @@ using EscapeParams = std::array<std::int16_t, max_escape_params>;
 struct SgrStep {
     Attr keep, set;
 };
-extern const std::array<SgrStep, 48> sgr_steps;
+
+// The steps of SGR 30-37 and 40-47: bits 0-2 (the foreground without its
+// bright bit), or bits 4-6 (the background), become PC colour n.
+constexpr SgrStep set_load_fg(std::uint8_t n) { return {0xF8, static_cast<Attr>(n & 0x07)}; }
+constexpr SgrStep set_load_bg(std::uint8_t n) { return {0x8F, static_cast<Attr>((n & 0x07) << 4)}; }
+
+inline constexpr std::array<SgrStep, 48> sgr_steps = [] {
+    std::array<SgrStep, 48> t{};
+    for (SgrStep& step : t) step = {0xFF, 0};
+    t[0] = {0, 7};
+    t[1] = {0xFF, 0x08};
+    t[5] = {0xFF, 0x80};
+    t[8] = {0, 0};
+    for (int d = 0; d < 8; ++d) {
+        t[30 + d] = set_load_fg(static_cast<std::uint8_t>(ansi_digit(d)));
+        t[40 + d] = set_load_bg(static_cast<std::uint8_t>(ansi_digit(d)));
+    }
+    return t;
+}();
 
 // One SGR parameter's change to load_attr.
 inline void select_rendition(int p) {
@@ -43,5 +61,3 @@ void run_escape();
 // text attribute becomes load_attr. For a reader that reads the common
 // sequences straight from its input.
 void carry_out_control(std::uint8_t command, const EscapeParams& params, int count);
-void set_load_fg(std::uint8_t n);
-void set_load_bg(std::uint8_t n);

@@ -67,17 +67,6 @@ void folder_of(const char* path, char* dir) {
     }
 }
 
-// A rename is on disk only once its directory is; a failure here leaves the
-// new file in place, so it is not reported.
-void sync_directory(const char* path) {
-    char dir[path_bytes];
-    folder_of(path, dir);
-    const int fd = open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    fsync(fd);
-    close(fd);
-}
-
 // `dir` + "." + the name part of `target` + "." + pid + "." + n + `suffix`,
 // the hidden name the save's own files go under.
 bool hidden_name(char* out, const char* dir, std::size_t dir_len, const char* target, int n, const char* suffix) {
@@ -155,10 +144,8 @@ bool begin_in_place(Replacement& r) {
     OutFile& b = r.out;  // its buffer is free until the new content starts
     bool made = create_hidden(b, r.backup, r.target, dir_length(r.target), r.target, ".bak", 0600);
     if (!made) {
-        const char* tmp = std::getenv("TMPDIR");
-        if (!tmp || !*tmp) tmp = "/tmp";
         char dir[path_bytes];
-        const int len = std::snprintf(dir, sizeof dir, "%s/", tmp);
+        const int len = std::snprintf(dir, sizeof dir, "%s/", temporary_folder());
         made = len > 0 && static_cast<std::size_t>(len) < sizeof dir &&
                create_hidden(b, r.backup, dir, static_cast<std::size_t>(len), r.target, ".bak", 0600);
     }
@@ -196,6 +183,24 @@ bool finish_in_place(Replacement& r) {
 }
 
 }  // namespace
+
+const char* temporary_folder() {
+    const char* tmp = std::getenv("TMPDIR");
+    return tmp && *tmp ? tmp : "/tmp";
+}
+
+void sync_directory(const char* path) {
+    char dir[path_bytes];
+    folder_of(path, dir);
+    const int fd = open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    fsync(fd);
+    close(fd);
+}
+
+bool create_hidden_beside(OutFile& out, char* path, const char* name, const char* suffix) {
+    return create_hidden(out, path, name, dir_length(name), name, suffix, 0666);
+}
 
 bool open_new(OutFile& out, const char* name) {
     out.failed = false;
@@ -262,7 +267,7 @@ bool begin_replace(Replacement& r, const char* name) {
 
     // A rename would leave the other names with the old drawing.
     if (exists && st.st_nlink > 1) return begin_in_place(r);
-    if (!create_hidden(r.out, r.temp, r.target, dir_length(r.target), r.target, ".tmp", 0666)) {
+    if (!create_hidden_beside(r.out, r.temp, r.target, ".tmp")) {
         // The folder takes no new file, but the file itself may be written.
         return exists && (errno == EACCES || errno == EPERM) && begin_in_place(r);
     }

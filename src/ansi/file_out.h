@@ -27,6 +27,19 @@ void out_put(OutFile& out, const std::uint8_t* bytes, std::size_t n);
 // when any of that, or any write before, failed. The file is closed either way.
 bool out_finish(OutFile& out);
 
+// $TMPDIR, else /tmp.
+const char* temporary_folder();
+
+// A rename or a new name is on disk only once its folder is: flushes the
+// folder of `path`. A failure leaves the file in place, so it is not
+// reported.
+void sync_directory(const char* path);
+
+// Creates a new hidden file beside `name` for it, .NAME.PID.N plus `suffix`
+// with the first free N (mode 0666 less the umask); `path` gets its name.
+// False when none can be created.
+bool create_hidden_beside(OutFile& out, char* path, const char* name, const char* suffix);
+
 // Gives the finished file `temp` the name `name` only if nothing has that
 // name yet: a hard link, or a rename that refuses to replace where the file
 // system has no hard links. True when `name` holds the file (and `temp` is

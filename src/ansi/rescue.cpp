@@ -71,46 +71,27 @@ bool join(char* path, const char* dir, const char* what) {
 // disk, gives it the first free rescue name there. Whatever fails, nothing
 // but a whole rescue file is left.
 bool keep_in(const char* dir, int last) {
-    char hidden[64];
-    bool opened = false;
-    for (int n = 0; n < 100 && !opened; ++n) {
-        std::snprintf(hidden, sizeof hidden, ".%s.%ld.%d.tmp", save_name, static_cast<long>(getpid()), n);
-        if (!join(temp, dir, hidden)) return false;
-        opened = open_new(out, temp);
-        if (!opened && errno != EEXIST) return false;
-    }
-    if (!opened) return false;
-
+    if (!join(name, dir, save_name) || !create_hidden_beside(out, temp, name, ".tmp")) return false;
     SgrState state = fresh_sgr_state();
     for (int n = 0; n <= last; ++n) {
         const Cell* cells = line_cells(n);
         const std::size_t len = encode_line(state, cells, last_kept_column(cells), wwiv_off, line_bytes.data());
         out_put(out, line_bytes.data(), len);
     }
-    if (!out_finish(out)) {
-        const int error = errno;
-        unlink(temp);
-        errno = error;
-        return false;
-    }
-    for (int n = 0; n <= max_suffix; ++n) {
-        char numbered[32];
-        if (n == 0)
-            std::snprintf(numbered, sizeof numbered, "%s", save_name);
-        else
-            std::snprintf(numbered, sizeof numbered, "%s.%d", save_name, n);
-        if (!join(name, dir, numbered)) break;
-        if (take_new_name(temp, name)) {
-            char dir_path[path_bytes];
-            std::snprintf(dir_path, sizeof dir_path, "%s", *dir ? dir : ".");
-            const int fd = open(dir_path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-            if (fd >= 0) {
-                fsync(fd);
-                close(fd);
+    if (out_finish(out)) {
+        for (int n = 0; n <= max_suffix; ++n) {
+            char numbered[32];
+            if (n == 0)
+                std::snprintf(numbered, sizeof numbered, "%s", save_name);
+            else
+                std::snprintf(numbered, sizeof numbered, "%s.%d", save_name, n);
+            if (!join(name, dir, numbered)) break;
+            if (take_new_name(temp, name)) {
+                sync_directory(name);
+                return true;
             }
-            return true;
+            if (errno != EEXIST) break;
         }
-        if (errno != EEXIST) break;
     }
     const int error = errno;
     unlink(temp);
@@ -156,8 +137,7 @@ void keep_rescue_copy() {
     // The working folder first, where the user looks; a home folder and the
     // temporary folder where that one is read-only, gone or full.
     const char* home = std::getenv("HOME");
-    const char* tmp = std::getenv("TMPDIR");
-    const char* folders[] = {"", home && *home ? home : nullptr, tmp && *tmp ? tmp : "/tmp"};
+    const char* folders[] = {"", home && *home ? home : nullptr, temporary_folder()};
     lost_error = 0;
     for (const char* dir : folders) {
         if (!dir) continue;

@@ -9,7 +9,6 @@
 #include "screen/prompt.h"
 
 const std::array<Attr, 8> wwiv_color_attrs = {7, 11, 14, 5, 31, 2, 140, 9};
-const char ansi_digit_map[9] = "04261537";
 
 namespace {
 

@@ -65,6 +65,16 @@ void line_feed() {
     }
 }
 
+// The cursor after n glyphs drawn on its row: past the right edge it goes to
+// the left column of the next row.
+void advance_past_glyphs(int n) {
+    cur_col += n;
+    if (cur_col > win_right) {
+        cur_col = win_left;
+        line_feed();
+    }
+}
+
 }  // namespace
 
 void set_frontend(Frontend* fe) { frontend = fe; }
@@ -136,10 +146,7 @@ void putch(int ch) {
         break;
     }
     if (on_screen(cur_col, cur_row)) cell_at(cur_col, cur_row) = Cell{static_cast<std::uint8_t>(ch), text_attr};
-    if (++cur_col > win_right) {
-        cur_col = win_left;
-        line_feed();
-    }
+    advance_past_glyphs(1);
 }
 
 int putch_run(const std::uint8_t* bytes, int n, const std::array<bool, 256>& drawable) {
@@ -154,11 +161,7 @@ int putch_run(const std::uint8_t* bytes, int n, const std::array<bool, 256>& dra
         cells[k] = Cell{bytes[k], a};
         ++k;
     }
-    cur_col += k;
-    if (cur_col > win_right) {
-        cur_col = win_left;
-        line_feed();
-    }
+    advance_past_glyphs(k);
     return k;
 }
 

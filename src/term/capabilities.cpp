@@ -15,7 +15,6 @@
 const unsigned pc_rgb[16] = {0x000000, 0x0000aa, 0x00aa00, 0x00aaaa, 0xaa0000, 0xaa00aa, 0xaa5500, 0xaaaaaa,
                              0x555555, 0x5555ff, 0x55ff55, 0x55ffff, 0xff5555, 0xff55ff, 0xffff55, 0xffffff};
 
-int pc_to_ansi(int pc_colour) { return "04261537"[pc_colour & 7] - '0'; }
 
 namespace {
 
@@ -200,7 +199,7 @@ bool load_capabilities(const char* term, bool direct_colour, Capabilities& c, st
         for (int pc = 0; pc < 8; ++pc) c.bg[pc] = rgb_sgr(48, pc_rgb[pc]);
     } else if (setf && setb && colours >= 8 && !c.sgr0.empty()) {
         c.colours = colours >= 16 ? ColourMode::sixteen : ColourMode::eight;
-        const auto number = [&](int pc) { return (ansi ? pc_to_ansi(pc) : pc & 7) + (pc & 8); };
+        const auto number = [&](int pc) { return (ansi ? ansi_digit(pc) : pc & 7) + (pc & 8); };
         for (int pc = 0; pc < (c.colours == ColourMode::sixteen ? 16 : 8); ++pc)
             c.fg[pc] = without_padding(tiparm(setf, number(pc)));
         for (int pc = 0; pc < 8; ++pc) c.bg[pc] = without_padding(tiparm(setb, number(pc)));

@@ -72,6 +72,3 @@ bool load_capabilities(const char* term, bool direct_colour, Capabilities& caps,
 
 // The PC's sixteen colours as RGB (0xRRGGBB).
 extern const unsigned pc_rgb[16];
-// PC colour number to ANSI colour number (the PC's bits are blue, green,
-// red; ANSI's red, green, blue), for the low three bits.
-int pc_to_ansi(int pc_colour);

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 // The glyph the PC shows for a byte. Every byte has one: the PC's video
 // hardware draws 1-31 and 127 as pictures (smileys, card suits, arrows, a
@@ -18,3 +19,6 @@ int cp437_from_unicode(char32_t code_point);
 
 // Appends a code point as UTF-8, the encoding terminals are spoken to in.
 void append_utf8(std::string& out, char32_t c);
+// The code point of the UTF-8 at s[i], moving i past it; a broken sequence
+// gives U+FFFD. i must be inside s.
+char32_t next_code_point(std::string_view s, std::size_t& i);

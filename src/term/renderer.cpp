@@ -74,37 +74,33 @@ std::string Frame::motion(int row, int col) const {
         for (int i = 0; i < n; ++i) r += s;
         return r;
     };
-    const auto keep = [&](const std::string& s) {
-        if (s.size() < best.size()) best = s;
+    // Keeps in `way` the shorter of it and s.
+    const auto shorter = [](std::string& way, const std::string& s) {
+        if (s.size() < way.size()) way = s;
     };
     // An option that cannot be taken is a string too long to be the cheapest.
     const std::string none(64, '\x7f');
+    // Along one axis: single steps (up to `most` of them), one counted move,
+    // or an absolute one.
+    const auto along = [&](int from, int to, int most, const std::string& forth1, const std::string& back1,
+                           const ParamCap& forth, const ParamCap& back, const ParamCap& absolute) {
+        std::string way = none;
+        const int n = std::abs(to - from);
+        const std::string& step = to > from ? forth1 : back1;
+        const ParamCap& many = to > from ? forth : back;
+        if (!step.empty() && n <= most) shorter(way, repeat(step, n));
+        if (many) shorter(way, many(n));
+        if (absolute) shorter(way, absolute(to));
+        return way;
+    };
     const auto vertical = [&](int from, int to) {
         if (from == to) return std::string();
-        std::string v = none;
-        const auto take = [&](const std::string& s) {
-            if (s.size() < v.size()) v = s;
-        };
-        const int n = std::abs(to - from);
-        const std::string& step = to > from ? c_.cud1 : c_.cuu1;
-        const ParamCap& many = to > from ? c_.cud : c_.cuu;
-        if (!step.empty() && n <= 4) take(repeat(step, n));
-        if (many) take(many(n));
-        if (c_.vpa) take(c_.vpa(to));
-        return v;
+        return along(from, to, 4, c_.cud1, c_.cuu1, c_.cud, c_.cuu, c_.vpa);
     };
     const auto horizontal = [&](int from, int to, bool over) {
         if (from == to) return std::string();
-        std::string h = none;
-        const auto take = [&](const std::string& s) {
-            if (s.size() < h.size()) h = s;
-        };
+        std::string h = along(from, to, 8, c_.cuf1, c_.cub1, c_.cuf, c_.cub, c_.hpa);
         const int n = std::abs(to - from);
-        const std::string& step = to > from ? c_.cuf1 : c_.cub1;
-        const ParamCap& many = to > from ? c_.cuf : c_.cub;
-        if (!step.empty() && n <= 8) take(repeat(step, n));
-        if (many) take(many(n));
-        if (c_.hpa) take(c_.hpa(to));
         // Writing the cells in between again costs their glyphs, when they
         // are known and in the attribute in force.
         if (over && to > from && n <= 8 && row < screen_rows && to <= screen_cols && !v_.row_unknown[row]) {
@@ -118,14 +114,14 @@ std::string Frame::motion(int row, int col) const {
                 }
                 append_utf8(w, cp437_glyph(cell.ch));
             }
-            take(w);
+            shorter(h, w);
         }
         return h;
     };
     const std::string down = vertical(v_.row, row), across = horizontal(0, col, true);
-    keep(down + horizontal(v_.col, col, true));
-    if (!c_.cr.empty()) keep(c_.cr + down + across);
-    if (!c_.home.empty()) keep(c_.home + vertical(0, row) + across);
+    shorter(best, down + horizontal(v_.col, col, true));
+    if (!c_.cr.empty()) shorter(best, c_.cr + down + across);
+    if (!c_.home.empty()) shorter(best, c_.home + vertical(0, row) + across);
     return best;
 }
 

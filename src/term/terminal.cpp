@@ -307,8 +307,8 @@ bool TerminalFrontend::wait_writable() {
 }
 
 // From here on nothing waits for the terminal for long: what is left of a
-// frame is dropped, and standard error (the rescue's message) gets a
-// non-blocking description of its own where it is a terminal.
+// frame is dropped. (The rescue's message on standard error takes care of a
+// terminal that does not read by itself.)
 void TerminalFrontend::begin_stopping() {
     if (stopping_) return;
     stopping_ = true;
@@ -317,11 +317,6 @@ void TerminalFrontend::begin_stopping() {
     stop_deadline_.tv_sec += stop_deadline_.tv_nsec / 1'000'000'000L;
     stop_deadline_.tv_nsec %= 1'000'000'000L;
     out_.clear();
-    const int err = open_nonblocking(2);
-    if (err >= 0) {
-        dup2(err, 2);
-        close(err);
-    }
 }
 
 void TerminalFrontend::read_size() {

@@ -24,21 +24,10 @@ using std::chrono::milliseconds;
 // short of waiting for a terminal that never reads.
 constexpr milliseconds gone_within{2000};
 
-bool blank(const VtermScreen& s) {
-    for (int r = 0; r < s.rows(); ++r)
-        if (!s.text(r).empty()) return false;
-    return true;
-}
-
 // Through the two start-up pages and the menu bar into the editor, with an
 // x drawn at the top left.
 bool to_editor_with_a_drawing(PtyRun& p) {
-    if (!p.read_until([](const VtermScreen& s) { return !blank(s); })) return false;
-    const std::string page0 = p.screen().text(12) + p.screen().text(5);
-    p.type("\r");
-    if (!p.read_until([&](const VtermScreen& s) { return s.text(12) + s.text(5) != page0; })) return false;
-    p.type("\r");
-    if (!p.read_until([](const VtermScreen& s) { return s.contains("Tarnwick:Glyphmere"); })) return false;
+    if (!pty_to_menu_bar(p)) return false;
     p.type("\033");
     if (!p.read_until([](const VtermScreen& s) { return s.contains("X:1 Y:1"); })) return false;
     p.type("x");

@@ -18,20 +18,6 @@ namespace {
 
 using std::chrono::milliseconds;
 
-bool blank(const VtermScreen& s) {
-    for (int r = 0; r < s.rows(); ++r)
-        if (!s.text(r).empty()) return false;
-    return true;
-}
-
-bool to_menu_bar(PtyRun& p) {
-    if (!p.read_until([](const VtermScreen& s) { return !blank(s); })) return false;
-    const std::string page0 = p.screen().text(12) + p.screen().text(5);
-    p.type("\r");
-    if (!p.read_until([&](const VtermScreen& s) { return s.text(12) + s.text(5) != page0; })) return false;
-    p.type("\r");
-    return p.read_until([](const VtermScreen& s) { return s.contains("Tarnwick:Glyphmere"); });
-}
 
 enum class Way { exit_item, sigterm, sighup };
 
@@ -75,7 +61,7 @@ TEST(TerminalModesE2e, KeypadAndAltModesAreSetAtStartAndPutBackAtEveryWayOut) {
             const std::string dir = make_temp_dir("modes");
             PtyRun p;
             ASSERT_TRUE(p.start(dir, c.term, c.env));
-            ASSERT_TRUE(to_menu_bar(p));
+            ASSERT_TRUE(pty_to_menu_bar(p));
             const std::size_t started = p.output().size();
             EXPECT_NE(p.output().find(c.on), std::string::npos);
             EXPECT_EQ(leave(p, way), way == Way::exit_item ? 0 : 1);
@@ -109,7 +95,7 @@ TEST(TerminalModesE2e, ThePcsExactColoursWhereTheTerminalShowsDirectColour) {
         const std::string dir = make_temp_dir("colour");
         PtyRun p;
         ASSERT_TRUE(p.start(dir, c.term, c.env));
-        ASSERT_TRUE(to_menu_bar(p));
+        ASSERT_TRUE(pty_to_menu_bar(p));
         const bool title_rgb = p.output().find("38;2;255;255;255") != std::string::npos &&
                                p.output().find("48;2;0;0;170") != std::string::npos;
         EXPECT_EQ(title_rgb, c.rgb);
@@ -130,7 +116,7 @@ TEST(TerminalModesE2e, BlinkingIsDoneByHandWhereTheTerminalCannotAndOnlyWhileACe
         const std::string dir = make_temp_dir("blink");
         PtyRun p;
         ASSERT_TRUE(p.start(dir, term));
-        ASSERT_TRUE(to_menu_bar(p));
+        ASSERT_TRUE(pty_to_menu_bar(p));
         p.type("\033");
         ASSERT_TRUE(p.read_until([](const VtermScreen& s) { return s.contains("X:1 Y:1"); }));
         // Nothing blinks: the key wait has no timeout (ppoll's third argument).
@@ -172,7 +158,7 @@ TEST(TerminalModesE2e, WithoutAnAlternateScreenTheLastFrameIsClearedOnTheWayOut)
         const std::string dir = make_temp_dir("no-altscreen");
         PtyRun p;
         ASSERT_TRUE(p.start(dir, "linux"));
-        ASSERT_TRUE(to_menu_bar(p));
+        ASSERT_TRUE(pty_to_menu_bar(p));
         leave(p, way);
         const VtermScreen& s = p.screen();
         for (int r = 0; r < s.rows(); ++r) {

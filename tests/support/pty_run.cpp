@@ -140,3 +140,18 @@ int PtyRun::wait_exit(std::chrono::milliseconds deadline) {
         std::this_thread::sleep_for(poll_interval);
     }
 }
+
+bool pty_to_menu_bar(PtyRun& p) {
+    const auto blank = [](const VtermScreen& s) {
+        for (int r = 0; r < s.rows(); ++r)
+            if (!s.text(r).empty()) return false;
+        return true;
+    };
+    if (!p.read_until([&](const VtermScreen& s) { return !blank(s); })) return false;
+    // The two pages differ in the rows the title and the quick start use.
+    const std::string page0 = p.screen().text(12) + p.screen().text(5);
+    p.type("\r");
+    if (!p.read_until([&](const VtermScreen& s) { return s.text(12) + s.text(5) != page0; })) return false;
+    p.type("\r");
+    return p.read_until([](const VtermScreen& s) { return s.contains("Tarnwick:Glyphmere"); });
+}

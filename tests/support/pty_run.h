@@ -62,3 +62,7 @@ private:
     VtermScreen screen_;
     std::string output_;
 };
+
+// Takes a freshly started program through the two start-up pages, a key
+// each, to the menu bar; false when a screen does not come.
+bool pty_to_menu_bar(PtyRun& p);

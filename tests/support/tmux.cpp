@@ -24,24 +24,8 @@ extern char** environ;
 
 namespace {
 
-constexpr char ansi_to_pc[] = "04261537";  // the same table both ways
 constexpr auto poll_interval = std::chrono::milliseconds(20);
 constexpr const char* session = "main";
-
-
-// One code point from UTF-8 at s[i]; a broken sequence gives U+FFFD.
-char32_t next_code_point(std::string_view s, std::size_t& i) {
-    const auto b = static_cast<unsigned char>(s[i++]);
-    if (b < 0x80) return b;
-    int extra = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : -1;
-    if (extra < 0) return U'\uFFFD';
-    char32_t c = b & (0x3F >> extra);
-    for (; extra > 0; --extra) {
-        if (i >= s.size() || (static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) return U'\uFFFD';
-        c = (c << 6) | (static_cast<unsigned char>(s[i++]) & 0x3F);
-    }
-    return c;
-}
 
 void apply_sgr(ScreenCell& pen, std::string_view params) {
     std::vector<int> p;
@@ -109,16 +93,16 @@ int ScreenCell::pc_fg() const {
     const int colour = reverse ? bg : fg;
     const bool bright = bold && !reverse;
     if (colour < 0) return reverse ? 0 : (bright ? 15 : 7);
-    if (colour < 8) return (ansi_to_pc[colour] - '0') + (bright ? 8 : 0);
-    if (colour < 16) return (ansi_to_pc[colour - 8] - '0') + 8;
+    if (colour < 8) return ansi_digit(colour) + (bright ? 8 : 0);
+    if (colour < 16) return ansi_digit(colour - 8) + 8;
     return -1;
 }
 
 int ScreenCell::pc_bg() const {
     const int colour = reverse ? fg : bg;
     if (colour < 0) return reverse ? 7 : 0;
-    if (colour < 8) return ansi_to_pc[colour] - '0';
-    if (colour < 16) return (ansi_to_pc[colour - 8] - '0') + 8;
+    if (colour < 8) return ansi_digit(colour);
+    if (colour < 16) return ansi_digit(colour - 8) + 8;
     return -1;
 }
 
