@@ -67,9 +67,8 @@ private:
 
     void status() {
         char text[32];
-        std::snprintf(text, sizeof text, "X:%d Y:%d", cursor_col, cursor_row);
-        for (int i = 0; i < 30; ++i) at(25, 51 + i) = Cell{static_cast<std::uint8_t>(text[i] ? text[i] : ' '), 0x1F};
-        for (int i = 0; text[i]; ++i) at(25, 51 + i).ch = static_cast<std::uint8_t>(text[i]);
+        const int n = std::snprintf(text, sizeof text, "X:%d Y:%d", cursor_col, cursor_row);
+        for (int i = 0; i < 30; ++i) at(25, 51 + i) = Cell{static_cast<std::uint8_t>(i < n ? text[i] : ' '), 0x1F};
     }
     void typing() {
         if (cursor_row < 3 || cursor_row > 24) cursor_row = 3 + pick(22), cursor_col = 1 + pick(80);
@@ -123,7 +122,8 @@ private:
     void attributes() {
         // Blink switched on and off, colours changed, cells left as they are.
         for (int n = 1 + pick(40); n > 0; --n) {
-            Cell& c = at(1 + pick(25), 1 + pick(80));
+            const int row = 1 + pick(25);  // apart: the order of a call's arguments is the compiler's
+            Cell& c = at(row, 1 + pick(80));
             c.attr = pick(2) ? static_cast<Attr>(c.attr ^ 0x80) : any_attr();
         }
     }
@@ -241,52 +241,97 @@ std::string compare(const VtermScreen& vt, const Program& p, bool blink_shown, c
     return "";
 }
 
-void run(const char* term, bool direct) {
+std::string shown(const std::string& bytes) {
+    std::string out;
+    for (unsigned char c : bytes) {
+        char b[8];
+        std::snprintf(b, sizeof b, c >= 32 && c < 127 ? "%c" : "\\x%02X", c);
+        out += b;
+    }
+    return out.substr(0, 3000);
+}
+
+// Renders the program's screen as it is now and checks the emulator shows
+// it; the first difference, or empty.
+std::string check_frame(TerminalView& view, VtermScreen& vt, const Program& p, bool blink_shown,
+                        const Capabilities& caps) {
+    if (p.width != vt.cols() || p.height != vt.rows()) {
+        vt.resize(p.height, p.width);
+        view.rows = p.height, view.cols = p.width;
+        view.forget_screen();
+    }
+    const std::string bytes = render_frame(view, p.video, p.cursor_col, p.cursor_row, blink_shown, caps);
+    vt.feed(bytes);
+    const std::string diff = compare(vt, p, blink_shown, caps);
+    return diff.empty() ? diff : diff + "\nthe frame's bytes: " + shown(bytes);
+}
+
+// The seeds every run of the tests makes; 1798090768 once found a glyph
+// written in the last column landing on the next row (the fixed case below).
+// GLYPHMERE_RENDER_SEED runs that one seed instead, GLYPHMERE_RENDER_FRAMES
+// sets the length (`make fuzz` runs long with fresh seeds).
+std::vector<std::uint32_t> seeds() {
+    if (const long seed = env_number("GLYPHMERE_RENDER_SEED", -1); seed >= 0) return {static_cast<std::uint32_t>(seed)};
+    return {15, 1798090768, 4242, 90125};
+}
+
+void run(const char* term, bool direct, std::uint32_t seed) {
     Capabilities caps;
     std::string why;
     ASSERT_TRUE(load_capabilities(term, direct, caps, why)) << why;
     const long frames = env_number("GLYPHMERE_RENDER_FRAMES", 1000);
-    const auto seed = static_cast<std::uint32_t>(env_number("GLYPHMERE_RENDER_SEED", 15));
     Program p(seed);
     VtermScreen vt(p.height, p.width);
     TerminalView view;
     std::mt19937 phase(seed);
-    std::string log;  // the frames' bytes, for the message on failure
     for (long n = 0; n < frames; ++n) {
         if (n > 0) p.step();
-        if (p.width != vt.cols() || p.height != vt.rows()) {
-            vt.resize(p.height, p.width);
-            view.rows = p.height, view.cols = p.width;
-            view.forget_screen();
-        }
-        const bool blink_shown = phase() % 2;
-        const std::string bytes = render_frame(view, p.video, p.cursor_col, p.cursor_row, blink_shown, caps);
-        vt.feed(bytes);
-        const std::string diff = compare(vt, p, blink_shown, caps);
-        if (!diff.empty()) {
-            std::string shown;
-            for (unsigned char c : bytes) {
-                char b[8];
-                std::snprintf(b, sizeof b, c >= 32 && c < 127 ? "%c" : "\\x%02X", c);
-                shown += b;
-            }
+        const std::string diff = check_frame(view, vt, p, phase() % 2, caps);
+        if (!diff.empty())
             FAIL() << term << (direct ? " (direct colour)" : "") << ", seed " << seed << ", frame " << n << ": "
-                   << diff << "\nthe frame's bytes: " << shown.substr(0, 3000);
-        }
+                   << diff << "\nreplay: GLYPHMERE_RENDER_SEED=" << seed << " GLYPHMERE_RENDER_FRAMES=" << frames
+                   << " glyphmere_tests --gtest_filter='RendererVsVterm.*'";
     }
 }
 
 TEST(RendererVsVterm, EveryFrameShowsVideoMemoryInTheTerminalsOwnColours) {
-    for (const char* term : terminals) {
-        SCOPED_TRACE(term);
-        run(term, false);
-    }
+    for (const std::uint32_t seed : seeds())
+        for (const char* term : terminals) {
+            SCOPED_TRACE(term);
+            run(term, false, seed);
+        }
 }
 
 TEST(RendererVsVterm, EveryFrameShowsThePcsExactColoursAsRgb) {
+    for (const std::uint32_t seed : seeds())
+        for (const char* term : terminals) {
+            SCOPED_TRACE(term);
+            run(term, true, seed);
+        }
+}
+
+// The cursor's place is saved where the row's painting passes it, the last
+// column is written after it (the terminal now waits to wrap) and the place
+// is restored. Whether restoring also forgets the wait depends on the
+// terminal (libvterm keeps it), so a glyph sent next to that place without
+// a move of its own could land at the start of the next row.
+TEST(RendererVsVterm, AGlyphInTheLastColumnLandsThereAfterTheCursorWasRestoredToIt) {
     for (const char* term : terminals) {
         SCOPED_TRACE(term);
-        run(term, true);
+        Capabilities caps;
+        std::string why;
+        ASSERT_TRUE(load_capabilities(term, false, caps, why)) << why;
+        Program p(0);
+        p.video.fill(Cell{' ', 0x07});
+        p.cursor_col = 80, p.cursor_row = 24;
+        VtermScreen vt(p.height, p.width);
+        TerminalView view;
+        ASSERT_EQ(check_frame(view, vt, p, true, caps), "");
+        for (int col = 0; col < screen_cols; ++col) p.video[23 * screen_cols + col] = Cell{'x', 0x07};
+        ASSERT_EQ(check_frame(view, vt, p, true, caps), "") << "the row painted";
+        p.video[23 * screen_cols + 79] = Cell{196, 0x0F};
+        p.cursor_col = 1;
+        EXPECT_EQ(check_frame(view, vt, p, true, caps), "") << "the last cell changed";
     }
 }
 

@@ -145,7 +145,13 @@ void Frame::put_cell(int row, int col, Cell c) {
     v_.cells[row * screen_cols + col] = c;
     // At the right margin the cursor is left in the margin, or wrapped, or
     // waiting to wrap, by terminal; it is found again by an absolute move.
-    if (++v_.col >= v_.cols) v_.row = v_.col = -1;
+    // A place saved before it is given up too: some terminals keep waiting
+    // to wrap after the place is restored, so the next glyph there would
+    // land on the row below.
+    if (++v_.col >= v_.cols) {
+        v_.row = v_.col = -1;
+        save_at_ = std::string::npos;
+    }
     note_final_cursor();
 }
 
