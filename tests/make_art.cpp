@@ -80,7 +80,13 @@ std::string colour_every_cell() {
             switch (rng.below(4)) {
             case 0: out += sgr(static_cast<Attr>(rng.below(256))); break;
             case 1: out += esc + std::to_string(30 + rng.below(8)) + "m"; break;
-            case 2: out += esc + std::to_string(40 + rng.below(8)) + ";" + std::to_string(30 + rng.below(8)) + "m"; break;
+            case 2: {
+                // Drawn one at a time: the order of two calls in one expression is the compiler's.
+                const int fg = 30 + rng.below(8);
+                const int bg = 40 + rng.below(8);
+                out += esc + std::to_string(bg) + ";" + std::to_string(fg) + "m";
+                break;
+            }
             default: out += esc + forms[rng.below(9)] + "m"; break;
             }
             const char glyphs[] = {light, medium, dark, full, upper, lower, 'A', '#', '@', '*'};
