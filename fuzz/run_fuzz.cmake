@@ -1,14 +1,28 @@
-# Builds one fuzz target with clang in a tree of its own and runs it for a
-# bounded time; any finding fails. Run by the ctest tests reader_fuzz and
-# decoder_fuzz:
+# Builds one fuzz target with clang in a tree of its own and fuzzes it; any
+# finding fails. Two ways:
+#  - RUNS: a fixed number of inputs from SEED, starting from an emptied
+#    corpus, so that every run tries the same inputs (the ctest tests
+#    reader_fuzz and decoder_fuzz);
+#  - SECONDS: as long as that, from SEED, growing the tree's corpus from run
+#    to run (`make fuzz`).
 #   cmake -DSOURCE_DIR=<fuzz dir> -DBUILD_DIR=<tree> -DTARGET=<target>
 #         -DART=<test art, or empty> -DSAMPLES=<real sample art, used when it is there>
-#         -DSECONDS=<n> -P run_fuzz.cmake
-foreach(var SOURCE_DIR BUILD_DIR TARGET SECONDS)
+#         -DSEED=<n> (-DRUNS=<n> | -DSECONDS=<n>) -P run_fuzz.cmake
+foreach(var SOURCE_DIR BUILD_DIR TARGET SEED)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "run_fuzz.cmake needs -D${var}=...")
   endif()
 endforeach()
+if(DEFINED RUNS)
+  # Two of libFuzzer's guides make the same seed try other inputs from one
+  # run to the next (seen here): the table of recent comparisons, keyed by
+  # code addresses, and the entropic schedule. A counted run goes without.
+  set(limit -runs=${RUNS} -use_cmp=0 -entropic=0)
+elseif(DEFINED SECONDS)
+  set(limit -max_total_time=${SECONDS})
+else()
+  message(FATAL_ERROR "run_fuzz.cmake needs -DRUNS=... or -DSECONDS=...")
+endif()
 
 find_program(CLANGXX NAMES clang++ REQUIRED)
 
@@ -24,9 +38,15 @@ if(rc)
 endif()
 
 # libFuzzer writes the inputs it finds into its first corpus directory: that
-# is the tree's own. The test art and the real samples, when they are there,
-# follow it as seeds and are only read.
-set(corpus ${BUILD_DIR}/corpus)
+# is the tree's own (emptied first for a counted run, which must not depend
+# on the runs before it). The test art and the real samples, when they are
+# there, follow it as seeds and are only read.
+if(DEFINED RUNS)
+  set(corpus ${BUILD_DIR}/corpus-counted)
+  file(REMOVE_RECURSE ${corpus})
+else()
+  set(corpus ${BUILD_DIR}/corpus)
+endif()
 file(MAKE_DIRECTORY ${corpus} ${BUILD_DIR}/findings)
 set(seeds "")
 if(ART)
@@ -42,7 +62,7 @@ if(SAMPLES)
     message(STATUS "no real sample art in \"${SAMPLES}\"; seeding without it")
   endif()
 endif()
-execute_process(COMMAND ${BUILD_DIR}/${TARGET} -max_total_time=${SECONDS} -max_len=4096 -timeout=10
+execute_process(COMMAND ${BUILD_DIR}/${TARGET} ${limit} -seed=${SEED} -max_len=4096 -timeout=10
                         -print_final_stats=1 -artifact_prefix=${BUILD_DIR}/findings/ ${corpus} ${seeds}
                 RESULT_VARIABLE rc)
 if(rc)
