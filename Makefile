@@ -1,28 +1,53 @@
-# The two commands a new user needs: `make run` and `make test`.
+# The two commands a new user needs: `make run` and `make test`. Each first
+# makes sure the Debian packages it needs are there (scripts/packages.sh:
+# installed when run as root, else the one sudo line to type).
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 # CI treats compiler warnings as errors; a user's newer compiler should not.
 WERROR := $(if $(CI),ON,OFF)
 CMAKE_FLAGS ?=
+# More arguments for ctest, e.g. CTEST_FLAGS='-LE fuzz' or '-R Reader'.
+CTEST_FLAGS ?=
+# `make test CXX=clang++` builds with that compiler; make's own default (g++)
+# leaves the choice to CMake.
+COMPILER := $(if $(filter environment command line,$(origin CXX)),-DCMAKE_CXX_COMPILER=$(CXX))
+CONFIGURE = cmake -S . -B $(BUILD_DIR) -DGLYPHMERE_WERROR=$(WERROR) $(COMPILER) $(CMAKE_FLAGS)
 
-.PHONY: all build run test bench screenshots clean install package
+.PHONY: all build run test-build test fuzz bench screenshots clean install package
 
 all: build
 
+# A tree first configured by `make run` has no tests; `make test` turns them
+# on (configuring again costs a second and rebuilds nothing already built).
 $(BUILD_DIR)/CMakeCache.txt:
-	cmake -S . -B $(BUILD_DIR) -DGLYPHMERE_WERROR=$(WERROR) $(CMAKE_FLAGS)
+	$(CONFIGURE) -DGLYPHMERE_TESTS=OFF
 
 build: $(BUILD_DIR)/CMakeCache.txt
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
-run: build
+run:
+	@scripts/packages.sh run
+	@$(MAKE) --no-print-directory $(BUILD_DIR)/CMakeCache.txt
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target glyphmere
 	$(BUILD_DIR)/glyphmere
 
-test: build
-	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+test-build:
+	@scripts/packages.sh test
+	$(CONFIGURE) -DGLYPHMERE_TESTS=ON
+	cmake --build $(BUILD_DIR) -j $(JOBS)
 
-bench: $(BUILD_DIR)/CMakeCache.txt
-	cmake -S . -B $(BUILD_DIR) -DGLYPHMERE_BENCH=ON
+test: test-build
+	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) $(CTEST_FLAGS)
+
+# Fresh seeds, long runs and open-ended fuzzing: what `make test` must not
+# do, since its result may not change from one run to the next. Each seed is
+# printed with the command that replays it; FUZZ_SEED and FUZZ_SECONDS set them.
+fuzz: test-build
+	scripts/fuzz.sh $(BUILD_DIR)
+
+bench:
+	@scripts/packages.sh bench
+	$(CONFIGURE) -DGLYPHMERE_BENCH=ON
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 	cmake --build $(BUILD_DIR) --target run_benchmarks
 
@@ -39,8 +64,9 @@ install: build
 # the package puts it and its help pages.
 PACKAGE_DIR ?= $(BUILD_DIR)-package
 package:
+	@scripts/packages.sh run
 	cmake -S . -B $(PACKAGE_DIR) -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_BUILD_TYPE=Release \
-	  -DGLYPHMERE_TESTS=OFF -DGLYPHMERE_WERROR=$(WERROR) $(CMAKE_FLAGS)
+	  -DGLYPHMERE_TESTS=OFF -DGLYPHMERE_WERROR=$(WERROR) $(COMPILER) $(CMAKE_FLAGS)
 	cmake --build $(PACKAGE_DIR) -j $(JOBS)
 	rm -f $(PACKAGE_DIR)/glyphmere_*.deb
 	cd $(PACKAGE_DIR) && cpack
