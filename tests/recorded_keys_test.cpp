@@ -1,5 +1,5 @@
 // Every key of every terminal in tests/data/keys.tsv and keys-more.tsv
-// (recorded with real key events in fifteen real terminal emulators at their
+// (recorded with real key events in real terminal emulators at their
 // default settings) through the key decoder: as recorded, and as the
 // terminal sends it once the program has set its modes (the keypad's,
 // metaSendsEscape).
