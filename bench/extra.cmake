@@ -24,4 +24,4 @@ if(VTERM_FOUND)
   target_link_libraries(pty_driver PRIVATE PkgConfig::VTERM)
 endif()
 
-list(APPEND BENCH_EXTRA_RUNS COMMAND pty_driver COMMAND pty_driver --direct-colour)
+list(APPEND BENCH_EXTRA_RUNS COMMAND pty_driver COMMAND pty_driver --direct-colour COMMAND pty_driver --colour-modes)

@@ -22,13 +22,18 @@
 // and checks that what arrived on the master side is the same amount.
 //
 //   pty_driver [--runs=N] [--dump] [--program=PATH] [--term=TERM] [--direct-colour]
+//   pty_driver --colour-modes [--runs=N] [--program=PATH]
 //
 // `make bench` runs it as it stands: 20 runs of each program, TERM
-// xterm-256color, then again with --direct-colour. --dump shows what the
+// xterm-256color (the PC's colours through the 256-colour palette), then
+// again with --direct-colour, then --colour-modes. --dump shows what the
 // first run sent at each step, --program measures another build of
 // glyphmere, --term another terminal, --direct-colour a terminal that says
 // it shows direct colour (COLORTERM=truecolor: the PC's colours go as RGB);
-// without it COLORTERM is unset.
+// without it COLORTERM is unset. --colour-modes measures only what the way
+// colours are sent changes, the bytes of the first frame, a typed character
+// and Alt-H, side by side for the terminal's sixteen colours (TERM=xterm),
+// the 256-colour palette (xterm-256color) and RGB.
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -534,12 +539,51 @@ void print(const std::vector<Row>& rows) {
                     r.target.c_str(), !r.pass ? "" : *r.pass ? "PASS" : "MISS");
 }
 
+// The bytes the way of sending colours changes, for each way side by side.
+void print_colour_modes(const std::string& glyphmere, const fs::path& work, int runs) {
+    struct Mode {
+        const char* name;
+        const char* term;
+        bool direct;
+    };
+    const Mode modes[] = {{"16 colours", "xterm", false},
+                          {"256 colours", "xterm-256color", false},
+                          {"RGB", "xterm-256color", true}};
+    std::vector<std::map<std::string, double>> medians;
+    for (const Mode& mode : modes) {
+        terminal_type = mode.term;
+        direct_colour = mode.direct;
+        std::map<std::string, std::vector<double>> g;
+        for (int i = 0; i < runs; ++i)
+            for (auto& [k, v] : run_glyphmere(glyphmere, work, false, Dump{})) g[k].push_back(v);
+        std::map<std::string, double> m;
+        for (const auto& [k, v] : g) m[k] = median(v);
+        medians.push_back(m);
+    }
+    std::printf("Glyphmere in a pseudo-terminal, 80x25, LANG=%s: bytes by the way colours are sent; medians of %d runs\n\n",
+                utf8_locale, runs);
+    std::printf("%-34s", "");
+    for (const Mode& mode : modes) std::printf(" %16s", mode.name);
+    std::printf("\n%-34s", "");
+    for (const Mode& mode : modes) std::printf(" %16s", mode.direct ? "+COLORTERM" : mode.term);
+    std::printf("\n");
+    const std::pair<const char*, const char*> rows[] = {{"bytes: first frame", "first_frame_bytes"},
+                                                        {"bytes: one typed character", "typed_bytes"},
+                                                        {"bytes: Alt-H (help page)", "help_open_bytes"}};
+    for (const auto& [what, key] : rows) {
+        std::printf("%-34s", what);
+        for (const auto& m : medians) std::printf(" %16.0f", m.at(key));
+        std::printf("\n");
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     int runs = 20;
     Dump dump;
     std::string program;
+    bool colour_modes = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view a = argv[i];
         if (a == "--dump")
@@ -552,8 +596,11 @@ int main(int argc, char** argv) {
             terminal_type = argv[i] + 7;
         else if (a == "--direct-colour")
             direct_colour = true;
+        else if (a == "--colour-modes")
+            colour_modes = true;
         else
-            die("usage: pty_driver [--runs=N] [--dump] [--program=PATH] [--term=TERM] [--direct-colour]");
+            die("usage: pty_driver [--runs=N] [--dump] [--program=PATH] [--term=TERM] [--direct-colour]\n"
+                "       pty_driver --colour-modes [--runs=N] [--program=PATH]");
     }
     // Finer sleeps between samples of the child's state.
     prctl(PR_SET_TIMERSLACK, 1000UL);
@@ -569,6 +616,12 @@ int main(int argc, char** argv) {
     char tmpl[] = "/tmp/glyphmere-bench-XXXXXX";
     if (!mkdtemp(tmpl)) die("cannot make a working directory");
     const fs::path work = tmpl;
+    if (colour_modes) {
+        print_colour_modes(glyphmere, work, runs);
+        std::error_code ec;
+        fs::remove_all(work, ec);
+        return 0;
+    }
 
     // The sample: the largest of the sample files, long enough to scroll.
     // The large file: all of them back to back, over and over, to 8 MB.

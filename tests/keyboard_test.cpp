@@ -134,10 +134,28 @@ TEST(KeyDecoder, FunctionKeysInEveryTerminalsForm) {
          {F(5), F(6), F(7), F(8), F(9), F(10)}},
         {"VT220 and rxvt F1-F5", {"\033[11~\033[12~\033[13~\033[14~\033[15~"}, {F(1), F(2), F(3), F(4), F(5)}},
         {"Linux console F1-F5", {"\033[[A\033[[B\033[[C\033[[D\033[[E"}, {F(1), F(2), F(3), F(4), F(5)}},
-        {"xterm modified F1 and F3", {"\033[1;2P\033[1;5R"}, {F(1), F(3)}},
-        {"old xterm modified F2", {"\033O5Q"}, {F(2)}},
-        {"rxvt Ctrl-F6", {"\033[17^"}, {F(6)}},
         {"F11 and F12", {"\033[23~\033[24~"}, {F(11), F(12)}},
+    });
+}
+
+// The BIOS gives F1-F12 with Shift, Ctrl or Alt codes of their own (Shift-F1
+// 5400h, Ctrl-F1 5E00h, Alt-F1 6800h; F11 and F12 from 8500h on), taking Alt
+// before Ctrl before Shift. The program acts on F1-F10 alone: a shifted one
+// must not write a character as F1 would.
+TEST(KeyDecoder, ModifiedFunctionKeysAreThePcsOwnCodes) {
+    check({
+        {"xterm Shift-F1 and Ctrl-F3", {"\033[1;2P\033[1;5R"}, {0x5400, 0x6000}},
+        {"xterm Alt-F4, and Ctrl-Alt-F2 as Alt", {"\033[1;3S\033[1;7Q"}, {0x6B00, 0x6900}},
+        {"xterm Meta-F1 counts as Alt", {"\033[1;9P"}, {0x6800}},
+        {"xterm Shift-F5 and Shift-F10", {"\033[15;2~\033[21;2~"}, {0x5800, 0x5D00}},
+        {"xterm Ctrl-F11 and Shift-F12", {"\033[23;5~\033[24;2~"}, {0x8900, 0x8800}},
+        {"old xterm and qterminal: Shift-F1 and Ctrl-F2", {"\033O2P\033O5Q"}, {0x5400, 0x5F00}},
+        {"rxvt, PuTTY and the Linux console: Shift-F3 to Shift-F10 as F13 to F20",
+         {"\033[25~\033[26~\033[28~\033[29~\033[31~\033[32~\033[33~\033[34~"},
+         {0x5600, 0x5700, 0x5800, 0x5900, 0x5A00, 0x5B00, 0x5C00, 0x5D00}},
+        {"rxvt Ctrl-F6, Shift-F11, and Ctrl-Shift-F3 as Ctrl", {"\033[17^\033[23$\033[25^"}, {0x6300, 0x8700, 0x6000}},
+        {"the editing keys stay plain", {"\033[3;5~\033[5;2~\033[2^"}, {Del, 0x4900, Ins}},
+        {"no F-key between F20 and the gaps", {"\033[27~\033[30~\033[35~" "a"}, {0x1E61}},
     });
 }
 

@@ -1,7 +1,8 @@
-// Every key of every terminal in tests/data/keys.tsv (recorded with real key
-// events in real terminal emulators at their default settings) through the
-// key decoder: as recorded, and as the terminal sends it once the program
-// has set its modes (the keypad's, xterm's metaSendsEscape).
+// Every key of every terminal in tests/data/keys.tsv and keys-more.tsv
+// (recorded with real key events in real terminal emulators at their
+// default settings) through the key decoder: as recorded, and as the
+// terminal sends it once the program has set its modes (the keypad's,
+// metaSendsEscape).
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -18,25 +19,33 @@ namespace {
 
 using namespace key;
 
+const char* const tables[] = {"keys.tsv", "keys-more.tsv"};
+
 struct Recorded {
     std::string terminal, key, bytes;
 };
 
-std::vector<Recorded> recorded_keys() {
-    std::ifstream in(GLYPHMERE_SOURCE_DIR "/tests/data/keys.tsv");
+// The keys of one table, or of all of them; those the terminal kept for
+// itself ('-') are left out.
+std::vector<Recorded> recorded_keys(const std::string& table = "") {
     std::vector<Recorded> out;
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.empty() || line[0] == '#' || line.rfind("terminal\t", 0) == 0) continue;
-        std::istringstream fields(line);
-        Recorded r;
-        std::string hex;
-        std::getline(fields, r.terminal, '\t');
-        std::getline(fields, r.key, '\t');
-        std::getline(fields, hex, '\t');
-        if (hex == "-") continue;  // the terminal kept the key for itself
-        for (std::size_t i = 0; i + 1 < hex.size(); i += 2) r.bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
-        out.push_back(r);
+    for (const char* name : tables) {
+        if (!table.empty() && table != name) continue;
+        std::ifstream in(std::string(GLYPHMERE_SOURCE_DIR "/tests/data/") + name);
+        std::string line;
+        while (std::getline(in, line)) {
+            if (line.empty() || line[0] == '#' || line.rfind("terminal\t", 0) == 0) continue;
+            std::istringstream fields(line);
+            Recorded r;
+            std::string hex;
+            std::getline(fields, r.terminal, '\t');
+            std::getline(fields, r.key, '\t');
+            std::getline(fields, hex, '\t');
+            if (hex == "-") continue;
+            for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+                r.bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+            out.push_back(r);
+        }
     }
     return out;
 }
@@ -50,8 +59,19 @@ const std::map<std::string, KeyCode> pc_keys = [] {
     };
     for (int n = 1; n <= 10; ++n) m["F" + std::to_string(n)] = F(n);
     for (char c : std::string("bcdfhils")) m[std::string("Alt-") + static_cast<char>(c - 'a' + 'A')] = alt(c);
+    m["PgUp"] = 0x4900, m["PgDn"] = 0x5100;
+    for (int n = 1; n <= 8; ++n) m["Shift-F" + std::to_string(n)] = static_cast<KeyCode>((0x53 + n) << 8);
     return m;
 }();
+
+// The key a recording decodes as: the one pressed, but where the terminal
+// sends the very bytes of another key. PuTTY's Shift-F1 and Shift-F2 are the
+// VT220's F11 and F12, as xterm sends those.
+KeyCode key_sent(const Recorded& r) {
+    if (r.key == "Shift-F1" && r.bytes == "\033[23~") return F(11);
+    if (r.key == "Shift-F2" && r.bytes == "\033[24~") return F(12);
+    return pc_keys.at(r.key);
+}
 
 std::string hex(const std::string& bytes) {
     std::string out;
@@ -74,12 +94,13 @@ std::vector<KeyCode> decode(const std::string& bytes) {
 
 // What a terminal sends for a key once the program's modes are set, from
 // what it sent at its defaults. metaSendsEscape: xterm (and screen inside
-// it) send Alt-letter as ESC and the letter instead of the letter with its
-// eighth bit, which came as UTF-8. The keypad mode (smkx): cursor keys and
-// Home/End in their SS3 forms, and st's Insert and Delete as VT220 keys.
+// it) and mlterm send Alt-letter as ESC and the letter instead of the letter
+// with its eighth bit, which came as UTF-8. The keypad mode (smkx): cursor
+// keys and Home/End in their SS3 forms, and st's Insert and Delete as VT220
+// keys.
 std::string with_modes(const Recorded& r) {
     std::string b = r.bytes;
-    const bool meta_escape = r.terminal == "xterm" || r.terminal == "screen";
+    const bool meta_escape = r.terminal == "xterm" || r.terminal == "screen" || r.terminal == "mlterm";
     if (meta_escape && r.key.rfind("Alt-", 0) == 0 && b.size() == 2 && static_cast<unsigned char>(b[0]) == 0xC3)
         return std::string("\033") + static_cast<char>((static_cast<unsigned char>(b[1]) & 0x3F) | 0x40);
     if (r.terminal == "st" && b == "\033[4h") return "\033[2~";
@@ -89,18 +110,18 @@ std::string with_modes(const Recorded& r) {
     return b;
 }
 
-TEST(RecordedKeys, TheTableCoversEveryTerminalAndKey) {
-    const std::vector<Recorded> keys = recorded_keys();
-    ASSERT_FALSE(keys.empty()) << "tests/data/keys.tsv is missing";
-    for (const Recorded& r : keys) EXPECT_TRUE(pc_keys.count(r.key)) << "no PC key for " << r.key;
+TEST(RecordedKeys, TheTablesCoverEveryTerminalAndKey) {
+    for (const char* table : tables)
+        EXPECT_FALSE(recorded_keys(table).empty()) << "tests/data/" << table << " is missing";
+    for (const Recorded& r : recorded_keys()) EXPECT_TRUE(pc_keys.count(r.key)) << "no PC key for " << r.key;
 }
 
 // At the terminals' defaults every key decodes as itself but two kinds, which
-// the program's modes exist for: xterm's Alt-letters arrive as the accented
-// letters they share their bytes with (Alt-S is c3 b3, ó, code page 437's
-// byte A2h; Alt-C is ã, which code page 437 lacks, so no key at all), and
-// st's Insert and Delete without the keypad mode are ESC [ 4 h (no key) and
-// ESC [ P (F1).
+// the program's modes exist for: the Alt-letters of xterm and mlterm arrive
+// as the accented letters they share their bytes with (Alt-S is c3 b3, ó,
+// code page 437's byte A2h; Alt-C is ã, which code page 437 lacks, so no key
+// at all), and st's Insert and Delete without the keypad mode are ESC [ 4 h
+// (no key) and ESC [ P (F1).
 TEST(RecordedKeys, EveryKeyAsRecordedAtTheTerminalsDefaults) {
     for (const Recorded& r : recorded_keys()) {
         SCOPED_TRACE(r.terminal + " " + r.key + " " + hex(r.bytes));
@@ -117,7 +138,7 @@ TEST(RecordedKeys, EveryKeyAsRecordedAtTheTerminalsDefaults) {
         } else if (st_editing) {
             EXPECT_NE(got, std::vector<KeyCode>{found->second});
         } else {
-            EXPECT_EQ(got, std::vector<KeyCode>{found->second});
+            EXPECT_EQ(got, std::vector<KeyCode>{key_sent(r)});
         }
     }
 }
@@ -128,7 +149,7 @@ TEST(RecordedKeys, EveryKeyAsSentOnceTheProgramsModesAreSet) {
         SCOPED_TRACE(r.terminal + " " + r.key + " " + hex(bytes));
         const auto found = pc_keys.find(r.key);
         if (found == pc_keys.end()) continue;
-        EXPECT_EQ(decode(bytes), std::vector<KeyCode>{found->second});
+        EXPECT_EQ(decode(bytes), std::vector<KeyCode>{key_sent(r)});
     }
 }
 

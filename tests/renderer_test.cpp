@@ -1,17 +1,20 @@
 // The renderer's own choices that the reference terminal cannot see: when it
-// blinks cells itself, and what that costs.
+// blinks cells itself and what that costs, and which colour bytes each kind
+// of terminal gets.
 #include "term/renderer.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
+#include <utility>
 
 namespace {
 
-Capabilities caps_for(const char* term) {
+Capabilities caps_for(const char* term, bool direct = false) {
     Capabilities caps;
     std::string why;
-    EXPECT_TRUE(load_capabilities(term, false, caps, why)) << why;
+    EXPECT_TRUE(load_capabilities(term, direct, caps, why)) << why;
     return caps;
 }
 
@@ -22,8 +25,10 @@ ScreenImage screen_with(Attr attr) {
     return video;
 }
 
-// Only where the terminal has no blink of its own, and only while a
-// blinking cell is on screen: else the key wait sleeps as long as it likes.
+// Only where the terminal has no blink of its own (kitty's entry has none;
+// alacritty and rxvt-unicode have it in their entries and draw it steady or
+// as a bright background), and only while a blinking cell is on screen: else
+// the key wait sleeps as long as it likes.
 TEST(Renderer, BlinksByHandOnlyWhereTheTerminalCannotAndABlinkingCellIsShown) {
     struct Case {
         const char* term;
@@ -32,10 +37,18 @@ TEST(Renderer, BlinksByHandOnlyWhereTheTerminalCannotAndABlinkingCellIsShown) {
     };
     const Case cases[] = {
         {"xterm-kitty", 0x8E, true},  {"xterm-kitty", 0x0E, false}, {"xterm-256color", 0x8E, false},
-        {"linux", 0x8E, false},       {"sun", 0x8E, true},
+        {"linux", 0x8E, false},       {"sun", 0x8E, true},          {"alacritty", 0x8E, true},
+        {"alacritty", 0x0E, false},   {"rxvt-unicode-256color", 0x8E, true}, {"rxvt-unicode", 0x8E, true},
+        {"st-256color", 0x8E, false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(blinks_by_hand(screen_with(c.attr), caps_for(c.term)), c.by_hand) << c.term << " " << int(c.attr);
+    // What the front end does for zutty, which says who it is only in its
+    // environment.
+    Capabilities zutty = caps_for("xterm-256color", true);
+    zutty.blink_by_hand();
+    EXPECT_TRUE(blinks_by_hand(screen_with(0x8E), zutty));
+    EXPECT_EQ(zutty.attr_change(-2, 0x8E), zutty.attr_change(-2, 0x0E)) << "blink still sent";
 }
 
 // A turn of the blink sends the blinking cells and nothing else; where the
@@ -58,6 +71,69 @@ TEST(Renderer, ATurnOfTheBlinkCostsOnlyTheBlinkingCells) {
         } else {
             EXPECT_EQ(hidden, "");
             EXPECT_EQ(shown, "");
+        }
+    }
+}
+
+// From the terminal's normal attribute to bright yellow on blue (and dark
+// grey on black): the bytes of each way of showing colours. Bold stands in
+// for the bright colours only where nothing else can (the Linux console,
+// ANSI.SYS); the 8-colour entries of terminals that show SGR 90 to 97 get
+// those; 256-colour entries get the palette's fixed entries; RGB where the
+// terminal says so, or where the entry numbers its colours by RGB.
+TEST(Renderer, EachKindOfTerminalGetsItsOwnColourBytes) {
+    struct Case {
+        const char* term;
+        bool direct;
+        Attr attr;
+        const char* bytes;
+    };
+    const Case cases[] = {
+        {"xterm", false, 0x1E, "\033[93;44m"},
+        {"xterm", false, 0x08, "\033[90;40m"},
+        {"screen", false, 0x1E, "\033[93;44m"},
+        {"tmux", false, 0x1E, "\033[93;44m"},
+        {"mlterm", false, 0x1E, "\033[93;44m"},
+        {"linux", false, 0x1E, "\033[1;33;44m"},
+        {"linux", false, 0x08, "\033[1;30;40m"},
+        {"xterm-256color", false, 0x1E, "\033[38;5;227;48;5;19m"},
+        {"xterm-256color", false, 0x06, "\033[38;5;130;48;5;16m"},
+        {"tmux-256color", false, 0x1E, "\033[38;5;227;48;5;19m"},
+        {"screen-256color", false, 0x1E, "\033[38;5;227;48;5;19m"},
+        {"rxvt-unicode-256color", false, 0x1E, "\033[38;5;227;48;5;19m"},
+        // 88 colours: the palette's upper entries are another cube.
+        {"rxvt-unicode", false, 0x1E, "\033[38;5;11;48;5;4m"},
+        {"xterm-256color", true, 0x1E, "\033[38;2;255;255;85;48;2;0;0;170m"},
+        {"xterm-direct", false, 0x1E, "\033[38;2;255;255;85;48;2;0;0;170m"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(caps_for(c.term, c.direct).attr_change(-2, c.attr), c.bytes)
+            << c.term << (c.direct ? " (direct colour)" : "") << " attr " << std::hex << int(c.attr);
+}
+
+TEST(Renderer, BoldNeverStandsInForBrightWhereTheTerminalShowsSgr90To97) {
+    for (const char* term : {"xterm", "xterm-color", "screen", "screen.xterm-new", "tmux", "mlterm", "xterm-256color"}) {
+        const Capabilities caps = caps_for(term);
+        for (int a = 0; a < 256; ++a) EXPECT_FALSE(caps.look_of(static_cast<Attr>(a)).bold) << term << " attr " << a;
+    }
+    EXPECT_TRUE(caps_for("linux").look_of(0x0E).bold);
+}
+
+// The palette's entries as every 256-colour terminal has them, and the PC's
+// colours through the nearest of them: never one of the first sixteen, which
+// each terminal and theme colours its own way.
+TEST(Renderer, ThePcsColoursComeWithin10ThroughThe256ColourPalette) {
+    const std::pair<int, unsigned> entries[] = {{16, 0x000000}, {130, 0xaf5f00}, {196, 0xff0000}, {231, 0xffffff},
+                                                {232, 0x080808}, {255, 0xeeeeee}};
+    for (const auto& [n, rgb] : entries) EXPECT_EQ(fixed256_rgb(n), rgb) << n;
+    EXPECT_EQ(nearest_fixed256(6), 130) << "brown";
+    for (int pc = 0; pc < 16; ++pc) {
+        const int n = nearest_fixed256(pc);
+        EXPECT_GE(n, 16);
+        for (int shift : {16, 8, 0}) {
+            const int got = static_cast<int>(fixed256_rgb(n) >> shift & 0xFF);
+            const int want = static_cast<int>(pc_rgb[pc] >> shift & 0xFF);
+            EXPECT_LE(std::abs(got - want), 10) << "PC colour " << pc << " as entry " << n;
         }
     }
 }

@@ -1,8 +1,8 @@
 // The renderer against a reference terminal emulator (libvterm): long random
 // runs of frames such as the program makes (typing runs, the drawing window
 // scrolling, pop-ups opening and closing, whole pages, attribute and blink
-// changes, cursor moves, resizes), rendered for real terminfo entries in both
-// colour modes, and after every frame the emulator's screen compared with
+// changes, cursor moves, resizes), rendered for real terminfo entries in every
+// colour mode, and after every frame the emulator's screen compared with
 // video memory cell by cell (glyph, colours, bold/reverse where those stand
 // in for colours, blink) and at the cursor.
 //
@@ -10,6 +10,7 @@
 // and seed (the fuzz label runs it long with a fresh seed).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
@@ -156,6 +157,11 @@ private:
 const unsigned pc_palette[16] = {0x000000, 0x0000aa, 0x00aa00, 0x00aaaa, 0xaa0000, 0xaa00aa, 0xaa5500, 0xaaaaaa,
                                  0x555555, 0x5555ff, 0x55ff55, 0x55ffff, 0xff5555, 0xff55ff, 0xffff55, 0xffffff};
 int ansi_of(int pc) { return (pc & 1) << 2 | (pc & 2) | (pc & 4) >> 2; }
+// The entries of a 256-colour palette nearest to the PC's colours, worked
+// out by hand from the palette's cube (0, 95, 135, 175, 215, 255 in each
+// channel) and its grey ramp (8 to 238): brown #aa5500 is #af5f00, the two
+// greys fall on the ramp.
+const int pc_fixed256[16] = {16, 19, 34, 37, 124, 127, 130, 248, 240, 63, 83, 87, 203, 207, 227, 231};
 
 struct Expected {
     bool fg_rgb = false, bg_rgb = false;
@@ -176,6 +182,9 @@ Expected expected(Attr a, const Capabilities& caps) {
         break;
     case ColourMode::sixteen:
         e.fg = ansi_of(fg & 7) + (fg & 8), e.bg = ansi_of(bg);
+        break;
+    case ColourMode::fixed256:
+        e.fg = pc_fixed256[fg], e.bg = pc_fixed256[bg];
         break;
     case ColourMode::eight:
         e.fg = ansi_of(fg & 7), e.bg = ansi_of(bg);
@@ -333,6 +342,23 @@ TEST(RendererVsVterm, AGlyphInTheLastColumnLandsThereAfterTheCursorWasRestoredTo
         p.cursor_col = 1;
         EXPECT_EQ(check_frame(view, vt, p, true, caps), "") << "the last cell changed";
     }
+}
+
+// The entries above, as the program reads them, take the renderer through
+// each way of showing colours: eight with bold for the bright ones (linux),
+// sixteen (xterm and screen: SGR 90 to 97, no bold), the 256-colour palette
+// (the 256-colour entries), and RGB where the terminal says so.
+TEST(RendererVsVterm, TheEntriesTakeTheRendererThroughEveryColourMode) {
+    std::vector<ColourMode> seen;
+    for (bool direct : {false, true})
+        for (const char* term : terminals) {
+            Capabilities caps;
+            std::string why;
+            ASSERT_TRUE(load_capabilities(term, direct, caps, why)) << why;
+            seen.push_back(caps.colours);
+        }
+    for (ColourMode m : {ColourMode::eight, ColourMode::sixteen, ColourMode::fixed256, ColourMode::direct})
+        EXPECT_NE(std::find(seen.begin(), seen.end(), m), seen.end()) << "colour mode " << static_cast<int>(m);
 }
 
 }  // namespace

@@ -83,6 +83,25 @@ std::string merge_sgr(const std::string& s) {
     return out;
 }
 
+bool starts_with(const char* s, const char* prefix) { return std::strncmp(s, prefix, std::strlen(prefix)) == 0; }
+
+// Terminals whose entries have eight colours but which show SGR 90 to 97 as
+// the bright foregrounds. Bold must not stand in for those there: xterm
+// draws bold glyphs twice a pixel apart, so the shades turn nearly solid,
+// and mlterm keeps bold block glyphs in the normal colour (dark grey shows
+// black). GNU screen and tmux pass the bright colours on as the terminal
+// they run in can show them.
+bool shows_bright_numbers(const char* term) {
+    for (const char* family : {"xterm", "screen", "tmux", "mlterm"})
+        if (starts_with(term, family)) return true;
+    return false;
+}
+
+// Terminals whose entries have blink but which draw nothing blinking
+// (alacritty) or show blinking cells with a bright background instead
+// (rxvt-unicode).
+bool ignores_blink(const char* term) { return starts_with(term, "alacritty") || starts_with(term, "rxvt-unicode"); }
+
 std::string rgb_sgr(int ground, unsigned rgb) {
     return "\033[" + std::to_string(ground) + ";2;" + std::to_string(rgb >> 16) + ";" +
            std::to_string((rgb >> 8) & 0xFF) + ";" + std::to_string(rgb & 0xFF) + "m";
@@ -109,6 +128,7 @@ Look Capabilities::look_of(Attr a) const {
     l.blink = (a & 0x80) && !blink.empty() && usable(ncv_blink);
     switch (colours) {
     case ColourMode::sixteen:
+    case ColourMode::fixed256:
     case ColourMode::direct:
         l.fg = fg_pc;
         l.bg = bg_pc;
@@ -124,6 +144,40 @@ Look Capabilities::look_of(Attr a) const {
         break;
     }
     return l;
+}
+
+void Capabilities::blink_by_hand() {
+    blink.clear();
+    attr_changes_.clear();
+}
+
+unsigned fixed256_rgb(int n) {
+    if (n >= 232) {
+        const unsigned v = 8 + 10 * static_cast<unsigned>(n - 232);
+        return v << 16 | v << 8 | v;
+    }
+    const auto level = [](int x) { return x == 0 ? 0u : static_cast<unsigned>(55 + 40 * x); };
+    const int i = n - 16;
+    return level(i / 36) << 16 | level(i / 6 % 6) << 8 | level(i % 6);
+}
+
+// Entries 0 to 15 are left out: they are the terminal's sixteen colours,
+// which each terminal and theme makes its own (brown is olive in xterm).
+// The rest are the same everywhere, and the nearest of them comes within 10
+// of every PC colour in each channel (brown #aa5500 is #af5f00).
+int nearest_fixed256(int pc) {
+    const auto channel = [](unsigned rgb, int shift) { return static_cast<int>(rgb >> shift & 0xFF); };
+    int best = 16;
+    long best_distance = -1;
+    for (int n = 16; n < 256; ++n) {
+        long d = 0;
+        for (int shift : {16, 8, 0}) {
+            const long e = channel(fixed256_rgb(n), shift) - channel(pc_rgb[pc & 15], shift);
+            d += e * e;
+        }
+        if (best_distance < 0 || d < best_distance) best = n, best_distance = d;
+    }
+    return best;
 }
 
 // An attribute that must go off (blink, bold, reverse) costs a return to
@@ -185,6 +239,7 @@ bool load_capabilities(const char* term, bool direct_colour, Capabilities& c, st
     c.lines = std::max(1, tigetnum("lines")), c.cols = std::max(1, tigetnum("cols"));
     // Without a way back to the normal attribute nothing can be switched off.
     if (c.sgr0.empty()) c.bold.clear(), c.blink.clear(), c.rev.clear();
+    if (ignores_blink(term)) c.blink_by_hand();
 
     // Colours: setaf/setab take ANSI numbers, the older setf/setb the PC's own.
     const int colours = tigetnum("colors");
@@ -193,16 +248,26 @@ bool load_capabilities(const char* term, bool direct_colour, Capabilities& c, st
     const bool ansi = setaf && setab;
     const char* setf = ansi ? setaf : string_cap("setf");
     const char* setb = ansi ? setab : string_cap("setb");
-    if (direct_colour && !c.sgr0.empty()) {
+    // An entry of more than 256 colours numbers them by their RGB
+    // (xterm-direct): it says direct colour itself.
+    if ((direct_colour || colours > 256) && !c.sgr0.empty()) {
         c.colours = ColourMode::direct;
         for (int pc = 0; pc < 16; ++pc) c.fg[pc] = rgb_sgr(38, pc_rgb[pc]);
         for (int pc = 0; pc < 8; ++pc) c.bg[pc] = rgb_sgr(48, pc_rgb[pc]);
+    } else if (ansi && colours == 256 && !c.sgr0.empty()) {
+        c.colours = ColourMode::fixed256;
+        for (int pc = 0; pc < 16; ++pc) c.fg[pc] = without_padding(tiparm(setaf, nearest_fixed256(pc)));
+        for (int pc = 0; pc < 8; ++pc) c.bg[pc] = without_padding(tiparm(setab, nearest_fixed256(pc)));
     } else if (setf && setb && colours >= 8 && !c.sgr0.empty()) {
         c.colours = colours >= 16 ? ColourMode::sixteen : ColourMode::eight;
         const auto number = [&](int pc) { return (ansi ? ansi_digit(pc) : pc & 7) + (pc & 8); };
         for (int pc = 0; pc < (c.colours == ColourMode::sixteen ? 16 : 8); ++pc)
             c.fg[pc] = without_padding(tiparm(setf, number(pc)));
         for (int pc = 0; pc < 8; ++pc) c.bg[pc] = without_padding(tiparm(setb, number(pc)));
+        if (c.colours == ColourMode::eight && ansi && shows_bright_numbers(term)) {
+            c.colours = ColourMode::sixteen;
+            for (int pc = 8; pc < 16; ++pc) c.fg[pc] = "\033[9" + std::to_string(ansi_digit(pc)) + "m";
+        }
     }
     return true;
 }

@@ -30,9 +30,10 @@ private:
 };
 
 // How the PC's colours are shown: not at all (bold and reverse stand in),
-// eight terminal colours (bold for the bright ones), sixteen, or the PC's
-// exact colours as RGB where the terminal shows direct colour.
-enum class ColourMode { none, eight, sixteen, direct };
+// eight terminal colours (bold for the bright ones), sixteen, the nearest of
+// the 240 fixed entries of a 256-colour palette, or the PC's exact colours as
+// RGB where the terminal shows direct colour.
+enum class ColourMode { none, eight, sixteen, fixed256, direct };
 
 // How an attribute looks on a terminal.
 struct Look {
@@ -45,7 +46,8 @@ struct Capabilities {
     ParamCap cup, cuf, cub, cuu, cud, hpa, vpa, csr;
     std::string cuf1, cub1, cuu1, cud1, cr, home, el, ind, ri, clear;
     // Attributes and colours: fg by PC colour 0-15 (8 where bright comes
-    // from bold), bg by PC colour 0-7.
+    // from bold), bg by PC colour 0-7. An empty blink: the renderer blinks
+    // by hand.
     std::string sgr0, op, bold, blink, rev;
     ColourMode colours = ColourMode::none;
     std::string fg[16], bg[8];
@@ -56,6 +58,9 @@ struct Capabilities {
     int lines = 0, cols = 0;  // the size terminfo gives, for a terminal that cannot say
 
     Look look_of(Attr a) const;
+    // For a terminal whose entry promises blink but which draws blinking
+    // cells steady (or in some other way): the renderer blinks them by hand.
+    void blink_by_hand();
     // The bytes that take the terminal from attribute have (-1 unknown, -2
     // its normal one) to attribute want, only what differs, in one SGR where
     // the terminal's sequences allow. Worked out once per pair.
@@ -65,10 +70,17 @@ private:
     mutable std::unordered_map<int, std::string> attr_changes_;
 };
 
-// Reads the entry for term. direct_colour: the terminal has said it shows
-// direct colour. On failure, why holds the reason in one line and the
+// Reads the entry for term, with what is known of the terminals that go by
+// that name beyond their entries. direct_colour: the terminal has said it
+// shows direct colour. On failure, why holds the reason in one line and the
 // terminal is untouched.
 bool load_capabilities(const char* term, bool direct_colour, Capabilities& caps, std::string& why);
 
 // The PC's sixteen colours as RGB (0xRRGGBB).
 extern const unsigned pc_rgb[16];
+
+// The entry of a 256-colour palette, 16 to 255, nearest to a PC colour.
+int nearest_fixed256(int pc);
+// The RGB of entry n (16 to 255) of a 256-colour palette: the 6x6x6 cube,
+// then 24 greys.
+unsigned fixed256_rgb(int n);

@@ -37,8 +37,26 @@ constexpr KeyCode key_esc = 0x011B, key_enter = 0x1C0D, key_tab = 0x0F09, key_ba
 constexpr KeyCode key_up = 0x4800, key_down = 0x5000, key_left = 0x4B00, key_right = 0x4D00;
 constexpr KeyCode key_home = 0x4700, key_end = 0x4F00, key_pgup = 0x4900, key_pgdn = 0x5100;
 constexpr KeyCode key_ins = 0x5200, key_del = 0x5300, key_shift_tab = 0x0F00;
-constexpr KeyCode key_f1 = 0x3B00, key_f11 = 0x8500, key_f12 = 0x8600;
-constexpr KeyCode function_key(int n) { return static_cast<KeyCode>(key_f1 + ((n - 1) << 8)); }
+
+// Shift, Alt and Ctrl as bits, in the order of xterm's modifier parameter
+// (1 + the bits; Meta, 8, counts as Alt).
+constexpr int mod_shift = 1, mod_alt = 2, mod_ctrl = 4;
+int xterm_modifiers(int parameter) {
+    if (parameter < 2) return 0;
+    const int bits = parameter - 1;
+    return (bits & 7) | (bits & 8 ? mod_alt : 0);
+}
+
+// F1-F12, plain or with a modifier: the BIOS has a code for each of F1-F10
+// with Shift (54h on), Ctrl (5Eh on) and Alt (68h on), and for F11 and F12
+// (85h, then 87h, 89h and 8Bh on), and takes Alt before Ctrl before Shift.
+// The program acts on F1-F10 alone, so a shifted one must not pass for them.
+KeyCode function_key(int n, int modifiers = 0) {
+    const int which = modifiers & mod_alt ? 3 : modifiers & mod_ctrl ? 2 : modifiers & mod_shift ? 1 : 0;
+    constexpr std::uint8_t low[] = {0x3B, 0x54, 0x5E, 0x68}, high[] = {0x85, 0x87, 0x89, 0x8B};
+    const int scan = n <= 10 ? low[which] + n - 1 : high[which] + n - 11;
+    return static_cast<KeyCode>(scan << 8);
+}
 
 // A byte as a key typed on its own. Control bytes are the Ctrl-letters and
 // keep the letter's scan code, except those the PC has a key of its own for.
@@ -113,10 +131,22 @@ bool param_too_big(const std::uint8_t* p, std::size_t n) {
     return false;
 }
 
+// The number after the first ';' of a control sequence's parameters; -1
+// when there is none.
+int second_param(const std::uint8_t* p, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i)
+        if (p[i] == ';') return first_param(p + i + 1, n - i - 1);
+    return -1;
+}
+
 // The VT220 editing and function keys, ESC [ n ~, and rxvt's forms of them
 // with the modifier in the final byte ($ shift, ^ ctrl, @ both). Modifiers
-// carried as a second parameter (ESC [ 3 ; 5 ~) give the plain key.
-int tilde_key(int n) {
+// carried as a second parameter (ESC [ 3 ; 5 ~) give the plain editing key
+// and the function key with that modifier. 25 to 34 are the VT220's F13 to
+// F20, which rxvt, PuTTY and the Linux console send for Shift-F3 to
+// Shift-F10 (their Shift-F1 and Shift-F2 are 23 and 24, which are F11 and
+// F12 in xterm and cannot be told from them).
+int tilde_key(int n, int modifiers) {
     switch (n) {
     case 1:
     case 7: return key_home;  // 1 in tmux, screen and the Linux console; 7 in rxvt
@@ -126,11 +156,22 @@ int tilde_key(int n) {
     case 8: return key_end;
     case 5: return key_pgup;
     case 6: return key_pgdn;
-    case 11: case 12: case 13: case 14: case 15: return function_key(n - 10);
-    case 17: case 18: case 19: case 20: case 21: return function_key(n - 11);
-    case 23: return key_f11;
-    case 24: return key_f12;
+    case 11: case 12: case 13: case 14: case 15: return function_key(n - 10, modifiers);
+    case 17: case 18: case 19: case 20: case 21: return function_key(n - 11, modifiers);
+    case 23: case 24: return function_key(n - 12, modifiers);
+    case 25: case 26: return function_key(n - 22, modifiers | mod_shift);
+    case 28: case 29: return function_key(n - 23, modifiers | mod_shift);
+    case 31: case 32: case 33: case 34: return function_key(n - 24, modifiers | mod_shift);
     default: return -1;
+    }
+}
+
+int rxvt_modifiers(std::uint8_t final_byte) {
+    switch (final_byte) {
+    case '$': return mod_shift;
+    case '^': return mod_ctrl;
+    case '@': return mod_ctrl | mod_shift;
+    default: return 0;
     }
 }
 
@@ -146,9 +187,11 @@ int csi_key(const std::uint8_t* params, std::size_t n, std::uint8_t final_byte) 
     case 'D': return key_left;
     case 'H': return key_home;
     case 'F': return key_end;
-    case 'P': case 'Q': case 'R': case 'S': return function_key(final_byte - 'P' + 1);  // xterm ESC[1;2P
+    case 'P': case 'Q': case 'R': case 'S':  // xterm's modified F1-F4, ESC [ 1 ; 2 P
+        return function_key(final_byte - 'P' + 1, xterm_modifiers(second_param(params, n)));
     case 'Z': return key_shift_tab;
-    case '~': case '$': case '^': case '@': return tilde_key(first_param(params, n));
+    case '~': case '$': case '^': case '@':
+        return tilde_key(first_param(params, n), xterm_modifiers(second_param(params, n)) | rxvt_modifiers(final_byte));
     // rxvt's shifted arrows.
     case 'a': return n == 0 ? key_up : -1;
     case 'b': return n == 0 ? key_down : -1;
@@ -158,10 +201,11 @@ int csi_key(const std::uint8_t* params, std::size_t n, std::uint8_t final_byte) 
     }
 }
 
-// Final byte of ESC O ...: application cursor mode, xterm's F1-F4, rxvt's
-// Ctrl-arrows (a-d) and the application keypad (j-y stand for * + , - . /
-// and the digits).
-int ss3_key(std::uint8_t final_byte) {
+// Final byte of ESC O ...: application cursor mode, xterm's F1-F4 (old
+// xterm, qterminal and cool-retro-term put a modifier before the final:
+// ESC O 2 P is Shift-F1), rxvt's Ctrl-arrows (a-d) and the application
+// keypad (j-y stand for * + , - . / and the digits).
+int ss3_key(std::uint8_t final_byte, int modifiers) {
     switch (final_byte) {
     case 'A': case 'a': return key_up;
     case 'B': case 'b': return key_down;
@@ -169,7 +213,7 @@ int ss3_key(std::uint8_t final_byte) {
     case 'D': case 'd': return key_left;
     case 'H': return key_home;
     case 'F': return key_end;
-    case 'P': case 'Q': case 'R': case 'S': return function_key(final_byte - 'P' + 1);
+    case 'P': case 'Q': case 'R': case 'S': return function_key(final_byte - 'P' + 1, modifiers);
     case 'M': return key_enter;
     default: break;
     }
@@ -214,7 +258,7 @@ Parse parse_ss3(const std::uint8_t* p, std::size_t n, bool at_end) {
     while (i < n && p[i] >= 0x30 && p[i] <= 0x3F) ++i;  // old xterm: ESC O 5 P
     if (i == n) return at_end ? Parse{n, -1} : need_more;
     if (!final_byte(p[i])) return {i, -1};
-    return {i + 1, ss3_key(p[i])};
+    return {i + 1, ss3_key(p[i], xterm_modifiers(first_param(p + 2, i - 2)))};
 }
 
 // A byte of 80h or above. Valid UTF-8 is a character, which counts as typed

@@ -90,37 +90,55 @@ long now_ms() {
 // The phase of the blinking the renderer does itself, from the clock.
 bool blink_shown() { return now_ms() / blink_half_period_ms % 2 == 0; }
 
-// Running inside GNU screen (tmux sets no STY).
-bool in_gnu_screen(const char* term) {
-    const char* sty = std::getenv("STY");
-    return std::string(term).rfind("screen", 0) == 0 && sty && *sty;
+bool env_set(const char* name) {
+    const char* v = std::getenv(name);
+    return v && *v;
 }
 
-// xterm sends Alt-letters as 8-bit meta by default, and a typed character
-// beyond ASCII is the same bytes, so Alt can only be told apart by turning
-// metaSendsEscape on (its old value saved with XTSAVE and put back with
-// XTRESTORE). Sent to the xterm family, which knows the mode; GNU screen
-// passes it on to the terminal it runs in through its DCS passthrough.
+// Running inside GNU screen (tmux sets no STY).
+bool in_gnu_screen(const char* term) { return std::string(term).rfind("screen", 0) == 0 && env_set("STY"); }
+
+// zutty says who it is only in its environment: its TERM is xterm-256color.
+bool in_zutty() { return env_set("ZUTTY_VERSION"); }
+
+// The bytes that hand a control string to the terminal a multiplexer runs
+// in: GNU screen's DCS passthrough, or tmux's (every ESC inside doubled),
+// which tmux 3.3 lets through with `allow-passthrough on` and older tmux
+// always; otherwise tmux drops it.
+std::string screen_passthrough(const std::string& s) { return "\033P" + s + "\033\\"; }
+std::string tmux_passthrough(const std::string& s) {
+    std::string doubled;
+    for (char c : s) doubled += c == '\033' ? "\033\033" : std::string(1, c);
+    return "\033Ptmux;" + doubled + "\033\\";
+}
+
+// xterm and mlterm send Alt-letters as 8-bit meta by default, and a typed
+// character beyond ASCII is the same bytes, so Alt can only be told apart by
+// turning metaSendsEscape on (its old value saved with XTSAVE and put back
+// with XTRESTORE). Sent to the terminals that know the mode; GNU screen and
+// tmux pass it on to the terminal they run in, which is not known, so it
+// goes through whatever that is (a terminal without the mode ignores it).
 struct MetaStrings {
     std::string on, back;
 };
 MetaStrings meta_strings(const char* term) {
     const std::string on = "\033[?1036s\033[?1036h", back = "\033[?1036r";
-    if (in_gnu_screen(term)) return {"\033P" + on + "\033\\", "\033P" + back + "\033\\"};
+    if (in_gnu_screen(term)) return {screen_passthrough(on), screen_passthrough(back)};
+    if (env_set("TMUX")) return {tmux_passthrough(on), tmux_passthrough(back)};
     // kitty's entry is xterm-kitty; it sends Alt as ESC anyway and reports
     // the mode as unknown.
     const std::string t = term;
-    if (t.rfind("xterm", 0) == 0 && t != "xterm-kitty") return {on, back};
+    if ((t.rfind("xterm", 0) == 0 && t != "xterm-kitty") || t.rfind("mlterm", 0) == 0) return {on, back};
     return {};
 }
 
 // Where the terminal says it shows direct colour, the PC's colours are
 // sent as RGB; GNU screen drops such colours, whatever the terminal it runs
-// in says.
+// in says. zutty shows them without saying so.
 bool direct_colour() {
     const char* colorterm = std::getenv("COLORTERM");
-    const char* sty = std::getenv("STY");
-    if (sty && *sty) return false;
+    if (env_set("STY")) return false;
+    if (in_zutty()) return true;
     return colorterm && (std::strcmp(colorterm, "truecolor") == 0 || std::strcmp(colorterm, "24bit") == 0);
 }
 
@@ -166,6 +184,11 @@ private:
     // No alternate screen: terminfo has none, or GNU screen, whose entry has
     // one that screen ignores unless told "altscreen on".
     bool clear_on_leaving_ = false;
+    // The terminal was resized since the program took it over. Terminals
+    // reflow the shell's screen as they resize and not all of them move the
+    // cursor they saved for it along (kitty 0.26 does not), so the cursor
+    // they put back may stand on the shell's last lines.
+    bool resized_since_entered_ = false;
     TerminalView view_;
     std::string out_;
 };
@@ -184,6 +207,8 @@ bool TerminalFrontend::start() {
     // unusable terminal is left as it was.
     std::string why;
     if (!load_capabilities(term, direct_colour(), caps_, why)) return fail(why), false;
+    // zutty's entry has blink; zutty draws nothing blinking.
+    if (in_zutty()) caps_.blink_by_hand();
     const MetaStrings meta = meta_strings(term);
     meta_on_ = meta.on, meta_back_ = meta.back;
     clear_on_leaving_ = caps_.smcup.empty() || in_gnu_screen(term);
@@ -237,13 +262,17 @@ void TerminalFrontend::enter_screen() {
     out_ += caps_.smcup;
     out_ += caps_.smkx;
     view_.forget_all();
+    resized_since_entered_ = false;
 }
 
 // The terminal as it was found: normal attribute, visible cursor at the
 // bottom left, the keypad and Alt modes, the normal screen, the tty modes.
 // Where there is no alternate screen, the last frame would stay on the
 // user's screen: it is cleared (before rmcup, so that where the alternate
-// screen works after all only that one is cleared).
+// screen works after all only that one is cleared). After a resize the
+// cursor the terminal puts back is not trusted: whatever follows (the last
+// words, the shell) starts on a fresh line at the bottom, below all that the
+// shell's screen holds.
 void TerminalFrontend::leave_screen() {
     if (cut_short_) out_.insert(0, "\x18");
     cut_short_ = false;
@@ -255,6 +284,10 @@ void TerminalFrontend::leave_screen() {
     out_ += meta_back_;
     if (clear_on_leaving_) out_ += caps_.clear;
     out_ += caps_.rmcup;
+    if ((resized_since_entered_ || resized) && !clear_on_leaving_) {
+        out_ += caps_.cup(view_.rows - 1, 0);
+        out_ += caps_.ind.empty() ? "\n" : caps_.ind;
+    }
     flush();
     set_modes(saved_termios_);
 }
@@ -427,7 +460,9 @@ KeyCode TerminalFrontend::wait_key() {
         }
         if (resized) {
             resized = 0;
+            const int rows = view_.rows, cols = view_.cols;
             read_size();
+            if (view_.rows != rows || view_.cols != cols) resized_since_entered_ = true;
             // Terminals keep, move or drop what they showed as they resize;
             // paint everything afresh rather than trust it.
             view_.forget_screen();

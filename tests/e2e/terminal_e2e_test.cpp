@@ -182,10 +182,12 @@ TEST(TerminalE2e, AKeyCostsTheBytesOfWhatItChangedNotARepaint) {
     };
     const Step steps[] = {
         // Two menu items (31 and 9 cells) change colour: their glyphs, a
-        // background colour each, the way there and back.
-        {"Right", "File highlighted", [](const Screen& s) { return s.cell(32, 2).pc_bg() == 4; }, 54},
-        // The status line on row 25, in its three colours.
-        {"Escape", "the editor", [](const Screen& s) { return s.contains("X:1 Y:1"); }, 165},
+        // background colour each (tmux-256color: from the 256-colour
+        // palette, ESC[48;5;Nm, 11 bytes), the way there and back.
+        {"Right", "File highlighted", [](const Screen& s) { return s.cell(32, 2).pc_bg() == 4; }, 66},
+        // The status line on row 25, in its three colours: 17 changes of
+        // foreground at 11 bytes each, the glyphs, the way there and back.
+        {"Escape", "the editor", [](const Screen& s) { return s.contains("X:1 Y:1"); }, 275},
         // The cell (1), the cursor's place saved (ESC 7, 2), to the status
         // line's X (ESC[25;51H, 8), its digit (1), the place restored (2).
         {"x", "x drawn", [](const Screen& s) { return s.cell(1, 3).ch == U'x' && s.contains("X:2 Y:1"); }, 14},

@@ -1,7 +1,8 @@
 // The terminal modes the program sets for its keys (the keypad's, xterm's
-// metaSendsEscape) are set at start and put back at every way out, and a
-// terminal without an alternate screen is left clean: the real program in a
-// pseudo-terminal of the test's own, read through a reference emulator.
+// metaSendsEscape) are set at start and put back at every way out, colours
+// and blinking follow what the terminal shows, and the shell's screen is left
+// clean: the real program in a pseudo-terminal of the test's own, read
+// through a reference emulator.
 #include <signal.h>
 #include <sys/syscall.h>
 
@@ -44,12 +45,18 @@ TEST(TerminalModesE2e, KeypadAndAltModesAreSetAtStartAndPutBackAtEveryWayOut) {
         std::string on, back;  // what the start sends, what every way out sends
     };
     const std::string meta_on = "\033[?1036s\033[?1036h", meta_back = "\033[?1036r";
+    const PtyRun::Env in_tmux = {{"TMUX", "/tmp/tmux-1000/default,4242,0"}};
     const Case cases[] = {
-        // smkx/rmkx of the entry; metaSendsEscape for the xterm family.
+        // smkx/rmkx of the entry; metaSendsEscape for the xterm family and mlterm.
         {"xterm", {}, meta_on + "\033[?1049h\033[22;0;0t\033[?1h\033=", "\033[?1l\033>" + meta_back},
         {"xterm-256color", {}, meta_on, meta_back},
+        {"mlterm", {}, meta_on, meta_back},
         // GNU screen hands the mode to the terminal it runs in.
         {"screen", {{"STY", "1234.pts-0.host"}}, "\033P" + meta_on + "\033\\", "\033P" + meta_back + "\033\\"},
+        // So does tmux, with each ESC inside doubled, whatever TERM it sets.
+        {"tmux-256color", in_tmux, "\033Ptmux;\033\033[?1036s\033\033[?1036h\033\\",
+         "\033Ptmux;\033\033[?1036r\033\\"},
+        {"screen", in_tmux, "\033Ptmux;\033\033[?1036s\033\033[?1036h\033\\", "\033Ptmux;\033\033[?1036r\033\\"},
         {"st-256color", {}, "\033[?1h\033=", "\033[?1l\033>"},
         {"rxvt-unicode-256color", {}, "\033=", "\033>"},
         // kitty sends Alt as ESC already and does not know the mode.
@@ -57,7 +64,8 @@ TEST(TerminalModesE2e, KeypadAndAltModesAreSetAtStartAndPutBackAtEveryWayOut) {
     };
     for (const Case& c : cases)
         for (Way way : {Way::exit_item, Way::sigterm}) {
-            SCOPED_TRACE(std::string(c.term) + (way == Way::exit_item ? ", Exit" : ", SIGTERM"));
+            SCOPED_TRACE(std::string(c.term) + (c.env.empty() ? "" : " " + c.env[0].first) +
+                         (way == Way::exit_item ? ", Exit" : ", SIGTERM"));
             const std::string dir = make_temp_dir("modes");
             PtyRun p;
             ASSERT_TRUE(p.start(dir, c.term, c.env));
@@ -76,7 +84,8 @@ TEST(TerminalModesE2e, KeypadAndAltModesAreSetAtStartAndPutBackAtEveryWayOut) {
 
 // Where the terminal says it shows direct colour, the PC's colours go as RGB
 // (the title line: bright white on blue); GNU screen drops such colours, so
-// not inside it, whatever the outer terminal says.
+// not inside it, whatever the outer terminal says. zutty says it by its
+// environment alone.
 TEST(TerminalModesE2e, ThePcsExactColoursWhereTheTerminalShowsDirectColour) {
     struct Case {
         const char* term;
@@ -89,6 +98,8 @@ TEST(TerminalModesE2e, ThePcsExactColoursWhereTheTerminalShowsDirectColour) {
         {"xterm-256color", {}, false},
         {"xterm-256color", {{"COLORTERM", "yes"}}, false},
         {"screen", {{"COLORTERM", "truecolor"}, {"STY", "1234.pts-0.host"}}, false},
+        // zutty shows direct colour and says so only by ZUTTY_VERSION.
+        {"xterm-256color", {{"ZUTTY_VERSION", "0.14"}}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.term) + (c.env.empty() ? "" : " " + c.env[0].second));
@@ -105,17 +116,30 @@ TEST(TerminalModesE2e, ThePcsExactColoursWhereTheTerminalShowsDirectColour) {
     }
 }
 
-// kitty cannot blink: the program blinks such cells itself, waking its key
-// wait at each turn, and only while such a cell is on screen; with none,
-// the key wait sleeps without a timeout. Where the terminal blinks (xterm),
-// the cell is sent once with SGR 5.
+// kitty cannot blink, and alacritty, rxvt-unicode and zutty do not though
+// their entries say they can: the program blinks such cells itself, waking
+// its key wait at each turn, and only while such a cell is on screen; with
+// none, the key wait sleeps without a timeout. Where the terminal blinks
+// (xterm), the cell is sent once with SGR 5.
 TEST(TerminalModesE2e, BlinkingIsDoneByHandWhereTheTerminalCannotAndOnlyWhileACellBlinks) {
-    for (const char* term : {"xterm-kitty", "xterm-256color"}) {
-        SCOPED_TRACE(term);
-        const bool by_hand = std::string(term) == "xterm-kitty";
+    struct Case {
+        const char* term;
+        PtyRun::Env env;
+        bool by_hand;
+    };
+    const Case cases[] = {
+        {"xterm-kitty", {}, true},
+        {"alacritty", {}, true},
+        {"rxvt-unicode-256color", {}, true},
+        {"xterm-256color", {{"ZUTTY_VERSION", "0.14"}}, true},
+        {"xterm-256color", {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.term) + (c.env.empty() ? "" : " " + c.env[0].first));
+        const bool by_hand = c.by_hand;
         const std::string dir = make_temp_dir("blink");
         PtyRun p;
-        ASSERT_TRUE(p.start(dir, term));
+        ASSERT_TRUE(p.start(dir, c.term, c.env));
         ASSERT_TRUE(pty_to_menu_bar(p));
         p.type("\033");
         ASSERT_TRUE(p.read_until([](const VtermScreen& s) { return s.contains("X:1 Y:1"); }));
@@ -165,6 +189,44 @@ TEST(TerminalModesE2e, WithoutAnAlternateScreenTheLastFrameIsClearedOnTheWayOut)
             const std::string want = way == Way::exit_item && r == 0 ? "Thankyou for supporting Tarnwick" : "";
             EXPECT_EQ(s.text(r), want) << "row " << r + 1;
         }
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+}
+
+// Terminals reflow the shell's screen as they resize, and kitty 0.26 then
+// puts back a cursor that stands on the shell's last lines, which the
+// farewell overwrote. After a resize, even one undone, what follows the
+// program starts on a fresh line at the bottom, below all the shell's lines;
+// without one, right where the terminal put the cursor back.
+TEST(TerminalModesE2e, AfterAResizeTheFarewellGoesBelowAllOfTheShellsScreen) {
+    for (bool resized : {false, true}) {
+        SCOPED_TRACE(resized ? "resized and back" : "never resized");
+        const std::string dir = make_temp_dir("resize");
+        PtyRun p;
+        ASSERT_TRUE(p.start(dir, "xterm-256color"));
+        ASSERT_TRUE(pty_to_menu_bar(p));
+        if (resized)
+            for (const auto& [cols, rows] : {std::pair{100, 30}, std::pair{80, 25}}) {
+                const std::size_t before = p.output().size();
+                p.resize(cols, rows);
+                // Painted afresh at the new size.
+                ASSERT_TRUE(p.read_until([&](const VtermScreen&) {
+                    return p.output().find("\033[H\033[2J", before) != std::string::npos &&
+                           p.output().find("Exit", before) != std::string::npos;
+                }));
+            }
+        EXPECT_EQ(leave(p, Way::exit_item), 0);
+        const std::string& out = p.output();
+        const std::string rmcup = "\033[?1049l\033[23;0;0t";  // the entry's, its title put back too
+        const std::size_t left = out.rfind(rmcup);
+        ASSERT_NE(left, std::string::npos);
+        const std::string after = out.substr(left + rmcup.size());
+        EXPECT_EQ(after.rfind("\033[25;1H\n", 0) == 0, resized) << after;
+        const int farewell_row = resized ? 23 : 0;  // on the bottom line, then one line up with its line feed
+        const VtermScreen& s = p.screen();
+        for (int r = 0; r < s.rows(); ++r)
+            EXPECT_EQ(s.text(r), r == farewell_row ? "Thankyou for supporting Tarnwick" : "") << "row " << r + 1;
         std::error_code ec;
         std::filesystem::remove_all(dir, ec);
     }

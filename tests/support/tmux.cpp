@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "files.h"
+#include "term/capabilities.h"
 #include "term/cp437.h"
 
 extern char** environ;
@@ -85,6 +86,14 @@ std::string settings_only(const std::string& stty) {
     return out;
 }
 
+// An entry of the 256-colour palette as the PC colour the program shows
+// through it where the terminal has 256 colours; -1 for any other.
+int pc_of_fixed256(int colour) {
+    for (int pc = 0; pc < 16; ++pc)
+        if (nearest_fixed256(pc) == colour) return pc;
+    return -1;
+}
+
 }  // namespace
 
 int ScreenCell::byte() const { return cp437_from_unicode(ch); }
@@ -95,7 +104,7 @@ int ScreenCell::pc_fg() const {
     if (colour < 0) return reverse ? 0 : (bright ? 15 : 7);
     if (colour < 8) return ansi_digit(colour) + (bright ? 8 : 0);
     if (colour < 16) return ansi_digit(colour - 8) + 8;
-    return -1;
+    return pc_of_fixed256(colour);
 }
 
 int ScreenCell::pc_bg() const {
@@ -103,7 +112,7 @@ int ScreenCell::pc_bg() const {
     if (colour < 0) return reverse ? 7 : 0;
     if (colour < 8) return ansi_digit(colour);
     if (colour < 16) return ansi_digit(colour - 8) + 8;
-    return -1;
+    return pc_of_fixed256(colour);
 }
 
 Attr ScreenCell::attr() const {
