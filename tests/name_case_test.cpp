@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "ansi/name_case.h"
+#include "disk/name_case.h"
 #include "ansi/reader.h"
 #include "files.h"
 #include "keys.h"

@@ -19,7 +19,7 @@
 
 #include "ansi/encoder.h"
 #include "ansi/reader.h"
-#include "ansi/rescue.h"
+#include "shell/rescue.h"
 #include "editor/drawing.h"
 #include "keys.h"
 #include "screen/console.h"
@@ -89,7 +89,7 @@ TEST(RescueLands, WithTheDrawingALoadHoldsWhileItAsksForTheName) {
             if (n == wait) handle_stop_signal(SIGHUP);
         };
         const auto r = run_scenario({key::Esc, key::Enter}, [] {
-            set_stop_handler(rescue_drawing);
+            install_rescue();
             fresh_start();
             paint_pattern(3, 24);
             text_buf[100].fill(Cell{'#', 0x1E});

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "ansi/encoder.h"
-#include "ansi/rescue.h"
+#include "shell/rescue.h"
 #include "ansi/writer.h"
 #include "editor/drawing.h"
 #include "editor/editor.h"
@@ -628,7 +628,7 @@ ScenarioResult rescue(const std::vector<KeyCode>& k, std::function<void()> body,
         k,
         [body] {
             fresh_start();
-            set_stop_handler(rescue_drawing);
+            install_rescue();
             body();
         },
         o);

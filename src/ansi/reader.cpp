@@ -8,8 +8,8 @@
 #include <cstring>
 
 #include "ansi/escape.h"
-#include "ansi/name_case.h"
 #include "ansi/writer.h"
+#include "disk/name_case.h"
 #include "editor/drawing.h"
 #include "screen/console.h"
 #include "screen/frontend.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "ansi/encoder.h"
-#include "ansi/file_out.h"
+#include "disk/file_out.h"
 #include "editor/drawing.h"
 #include "screen/console.h"
 #include "screen/prompt.h"

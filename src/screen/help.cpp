@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "ansi/rescue.h"
 #include "screen/console.h"
 #include "screen/frontend.h"
 #include "screen/prompt.h"
@@ -39,14 +38,10 @@ bool join(char* path, unsigned size, const char* dir, std::size_t dir_len) {
 // lost with it: it is kept first, the way a stop signal keeps it, before the
 // box waits for a key that may never come.
 [[noreturn]] void missing_help_file() {
-    keep_rescue_copy();
+    keep_for_rescue();
     show_error("Missing:HELP.DAT");
     clrscr();
-    // The messages must land on a restored terminal, not inside the curses screen.
-    if (Frontend* fe = current_frontend()) fe->shutdown();
-    tell_where_rescue_copy_is();
-    std::fputs("Abnormal program termination\r\n", stderr);
-    end_program(3);
+    end_after_rescue(3, "Abnormal program termination\r\n");
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "ansi/file_out.h"
+#include "disk/file_out.h"
 
 #include <dirent.h>
 #include <fcntl.h>

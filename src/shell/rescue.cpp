@@ -1,4 +1,4 @@
-#include "ansi/rescue.h"
+#include "shell/rescue.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,8 +10,8 @@
 #include <cstring>
 
 #include "ansi/encoder.h"
-#include "ansi/file_out.h"
 #include "ansi/reader.h"
+#include "disk/file_out.h"
 #include "editor/drawing.h"
 #include "screen/frontend.h"
 #include "screen/popup.h"
@@ -163,9 +163,4 @@ void tell_where_rescue_copy_is() {
     tell(message);
 }
 
-void rescue_drawing(int /*signal*/) {
-    keep_rescue_copy();
-    // The message has to land on the restored terminal, not in the screen.
-    if (Frontend* fe = current_frontend()) fe->shutdown();
-    tell_where_rescue_copy_is();
-}
+void install_rescue() { set_rescue_hooks(RescueHooks{keep_rescue_copy, tell_where_rescue_copy_is}); }
