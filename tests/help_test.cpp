@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "keys.h"
+#include "script_keys.h"
 #include "scenario.h"
 #include "screen/console.h"
 #include "screen/help.h"

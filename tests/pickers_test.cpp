@@ -6,7 +6,7 @@
 #include "editor/drawing.h"
 #include "editor/editor.h"
 #include "editor/pickers.h"
-#include "keys.h"
+#include "script_keys.h"
 #include "scenario.h"
 #include "screen_setup.h"
 #include "screen/console.h"
@@ -21,7 +21,7 @@ Cell fg_swatch(const ScreenImage& s, int k, int part) {
 }
 
 ScenarioResult foreground(std::uint8_t start, std::vector<KeyCode> k) {
-    k.push_back(key::Enter);
+    k.push_back(key::enter);
     return run_scenario(k, [start] {
         fresh_start();
         window(1, 3, 80, 24);
@@ -57,15 +57,15 @@ TEST(ForegroundPicker, KeysChangeTheColour) {
         std::uint8_t expected;
     };
     const Case cases[] = {
-        {"up from 15 blinks", 15, {key::Up}, 143},
-        {"down toggles back", 143, {key::Down}, 15},
-        {"up from 7", 7, {key::Up}, 135},
-        {"right at 15 stays", 15, {key::Right}, 15},
-        {"right at 143 stays", 143, {key::Right}, 143},
-        {"left at 0 stays", 0, {key::Left}, 0},
-        {"left at 128 stays", 128, {key::Left}, 128},
-        {"left and right move within a row", 130, {key::Left, key::Left, key::Right, key::Right, key::Right}, 131},
-        {"other keys only redraw", 9, {key::F(1), key::Home, key::alt('x'), 0}, 9},
+        {"up from 15 blinks", 15, {key::up}, 143},
+        {"down toggles back", 143, {key::down}, 15},
+        {"up from 7", 7, {key::up}, 135},
+        {"right at 15 stays", 15, {key::right}, 15},
+        {"right at 143 stays", 143, {key::right}, 143},
+        {"left at 0 stays", 0, {key::left}, 0},
+        {"left at 128 stays", 128, {key::left}, 128},
+        {"left and right move within a row", 130, {key::left, key::left, key::right, key::right, key::right}, 131},
+        {"other keys only redraw", 9, {key::f(1), key::home, key::alt('x'), 0}, 9},
     };
     for (const Case& c : cases) {
         const auto r = foreground(c.start, c.k);
@@ -78,7 +78,7 @@ TEST(ForegroundPicker, KeysChangeTheColour) {
 }
 
 TEST(ForegroundPicker, LabelBlinksFromTheFirstRedraw) {
-    const auto r = foreground(15, {key::Up});
+    const auto r = foreground(15, {key::up});
     ASSERT_TRUE(r.body_returned) << r.err;
     const ScreenImage& s = r.waits.at(1);
     EXPECT_EQ(row_text(s, 10, 15, 13), "color:143    ");
@@ -88,7 +88,7 @@ TEST(ForegroundPicker, LabelBlinksFromTheFirstRedraw) {
 }
 
 TEST(ForegroundPicker, LightGreyChosenShowsSteadyWhiteX) {
-    const auto r = foreground(7, {key::Up});
+    const auto r = foreground(7, {key::up});
     ASSERT_TRUE(r.body_returned) << r.err;
     EXPECT_EQ(fg_swatch(r.waits.at(0), 7, 1), (Cell{'X', 0x7F}));
     const ScreenImage& s = r.waits.at(1);
@@ -98,21 +98,21 @@ TEST(ForegroundPicker, LightGreyChosenShowsSteadyWhiteX) {
 }
 
 TEST(ForegroundPicker, ShorterNumberLeavesNoStrayDigits) {
-    const auto r = foreground(143, {key::Up, key::Left, key::Left, key::Left});
+    const auto r = foreground(143, {key::up, key::left, key::left, key::left});
     ASSERT_TRUE(r.body_returned) << r.err;
     EXPECT_EQ(r.editor.fg_color, 12);
     EXPECT_EQ(row_text(r.waits.at(1), 10, 15, 13), "color:15     ");
     EXPECT_EQ(row_text(r.waits.back(), 10, 15, 13), "color:12     ");
-    const auto zero = foreground(143, {key::Up, key::Left, key::Left, key::Left, key::Left, key::Left, key::Left,
-                                       key::Left, key::Left, key::Left, key::Left, key::Left, key::Left, key::Left,
-                                       key::Left, key::Left, key::Left});
+    const auto zero = foreground(143, {key::up, key::left, key::left, key::left, key::left, key::left, key::left,
+                                       key::left, key::left, key::left, key::left, key::left, key::left, key::left,
+                                       key::left, key::left, key::left});
     ASSERT_TRUE(zero.body_returned) << zero.err;
     EXPECT_EQ(row_text(zero.waits.back(), 10, 15, 13), "color:0      ");
 }
 
 TEST(Pickers, AnyCharacterKeyClosesAndKeepsTheColour) {
-    for (const KeyCode closing : {key::Esc, key::Enter, key::Space, key::ch('q')}) {
-        const auto r = run_scenario({key::Right, key::Left, key::Left, closing, key::Right, closing}, [] {
+    for (const KeyCode closing : {key::esc, key::enter, key::space, key::ch('q')}) {
+        const auto r = run_scenario({key::right, key::left, key::left, closing, key::right, closing}, [] {
             fresh_start();
             paint_pattern(3, 24);
             window(1, 3, 80, 24);
@@ -139,14 +139,14 @@ TEST(BackgroundPicker, SwatchesClampsAndIgnoredKeys) {
         std::uint8_t expected;
     };
     const Case cases[] = {
-        {7, {key::Right}, 7},
-        {0, {key::Left}, 0},
-        {3, {key::Up, key::Down}, 3},
-        {2, {key::Right, key::Right, key::Left, key::Right}, 4},
+        {7, {key::right}, 7},
+        {0, {key::left}, 0},
+        {3, {key::up, key::down}, 3},
+        {2, {key::right, key::right, key::left, key::right}, 4},
     };
     for (const Case& c : cases) {
         auto k = c.k;
-        k.push_back(key::Enter);
+        k.push_back(key::enter);
         const auto r = run_scenario(k, [&c] {
             fresh_start();
             bg_color = c.start;
@@ -168,7 +168,7 @@ TEST(BackgroundPicker, SwatchesClampsAndIgnoredKeys) {
 
 TEST(Pickers, NextTypedCharacterTakesTheChosenColours) {
     const auto r = run_scenario(
-        {key::alt('f'), key::Left, key::Up, key::Enter, key::alt('b'), key::Right, key::Esc, key::ch('w'), key::Esc},
+        {key::alt('f'), key::left, key::up, key::enter, key::alt('b'), key::right, key::esc, key::ch('w'), key::esc},
         [] {
             fresh_start();
             edit_screen();
@@ -186,7 +186,7 @@ int highlighted_line(const ScreenImage& s) {
 }
 
 TEST(FileMenu, LooksAsItShould) {
-    const auto r = run_scenario({key::Esc, key::Enter}, [] {
+    const auto r = run_scenario({key::esc, key::enter}, [] {
         fresh_start();
         file_menu();
     });
@@ -211,16 +211,16 @@ TEST(FileMenu, HighlightMovesAndWraps) {
         int expected;
     };
     const Case cases[] = {
-        {{key::Up}, 2},
-        {{key::Up, key::Down}, 0},
-        {{key::Down, key::Down, key::Down}, 0},
-        {{key::Esc}, 2},
-        {{key::Down, key::Esc, key::Esc}, 2},
-        {{key::alt('l'), key::alt('s'), key::ch('x'), key::Left, key::Right}, 0},
+        {{key::up}, 2},
+        {{key::up, key::down}, 0},
+        {{key::down, key::down, key::down}, 0},
+        {{key::esc}, 2},
+        {{key::down, key::esc, key::esc}, 2},
+        {{key::alt('l'), key::alt('s'), key::ch('x'), key::left, key::right}, 0},
     };
     for (const Case& c : cases) {
         // Esc and Enter leave the menu once the moves are seen.
-        const auto k = keys(c.k, std::vector<KeyCode>{key::Esc, key::Enter});
+        const auto k = keys(c.k, std::vector<KeyCode>{key::esc, key::enter});
         const auto r = run_scenario(k, [] {
             fresh_start();
             file_menu();
@@ -231,7 +231,7 @@ TEST(FileMenu, HighlightMovesAndWraps) {
 }
 
 TEST(FileMenu, ReturnToEditingRestoresTheDrawingAndTheWholeScreenWindow) {
-    const auto r = run_scenario({key::Esc, key::Enter}, [] {
+    const auto r = run_scenario({key::esc, key::enter}, [] {
         fresh_start();
         paint_pattern(3, 24);
         window(1, 3, 80, 25);  // as a load leaves it
@@ -253,8 +253,8 @@ TEST(FileMenu, LoadAndSaveBringTheMenuBackOnTheSameLine) {
     o.files["SCREEN.ANS"] = art;
     // Load: Enter on line 0, Enter at the name. Then save: Down, Enter, Y,
     // Enter at the name, N for WWIV. Then Return To Editing.
-    const auto r = run_scenario({key::Enter, key::Enter, key::Down, key::Enter, key::ch('y'), key::Enter, key::ch('n'),
-                                 key::Esc, key::Enter},
+    const auto r = run_scenario({key::enter, key::enter, key::down, key::enter, key::ch('y'), key::enter, key::ch('n'),
+                                 key::esc, key::enter},
                                 [] {
                                     fresh_start();
                                     file_menu();

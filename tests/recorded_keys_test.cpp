@@ -11,12 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "keys.h"
+#include "script_keys.h"
 #include "term/keyboard.h"
 
 namespace {
 
-using namespace key;
 
 struct Recorded {
     std::string terminal, key, bytes;
@@ -44,12 +43,13 @@ std::vector<Recorded> recorded_keys() {
 // The PC key each recorded key name stands for.
 const std::map<std::string, KeyCode> pc_keys = [] {
     std::map<std::string, KeyCode> m = {
-        {"a", 0x1E61}, {"b", 0x3062}, {"1", 0x0231}, {"2", 0x0332}, {"Backspace", Backspace}, {"Enter", Enter},
-        {"Esc", Esc},  {"Left", Left}, {"Right", Right}, {"Up", Up}, {"Down", Down}, {"Home", Home}, {"End", End},
-        {"Insert", Ins}, {"Delete", Del},
+        {"a", 0x1E61},         {"b", 0x3062},        {"1", 0x0231},          {"2", 0x0332},
+        {"Backspace", key::backspace}, {"Enter", key::enter}, {"Esc", key::esc}, {"Left", key::left},
+        {"Right", key::right}, {"Up", key::up},       {"Down", key::down},    {"Home", key::home},
+        {"End", key::end},     {"Insert", key::ins},  {"Delete", key::del},
     };
-    for (int n = 1; n <= 10; ++n) m["F" + std::to_string(n)] = F(n);
-    for (char c : std::string("bcdfhils")) m[std::string("Alt-") + static_cast<char>(c - 'a' + 'A')] = alt(c);
+    for (int n = 1; n <= 10; ++n) m["F" + std::to_string(n)] = key::f(n);
+    for (char c : std::string("bcdfhils")) m[std::string("Alt-") + static_cast<char>(c - 'a' + 'A')] = key::alt(c);
     return m;
 }();
 

@@ -21,7 +21,7 @@
 #include "ansi/reader.h"
 #include "shell/rescue.h"
 #include "editor/drawing.h"
-#include "keys.h"
+#include "script_keys.h"
 #include "screen/console.h"
 #include "screen/frontend.h"
 #include "files.h"
@@ -88,7 +88,7 @@ TEST(RescueLands, WithTheDrawingALoadHoldsWhileItAsksForTheName) {
         o.on_wait = [wait](int n) {
             if (n == wait) handle_stop_signal(SIGHUP);
         };
-        const auto r = run_scenario({key::Esc, key::Enter}, [] {
+        const auto r = run_scenario({key::esc, key::enter}, [] {
             install_rescue();
             fresh_start();
             paint_pattern(3, 24);

@@ -20,7 +20,7 @@
 #include "ansi/writer.h"
 #include "editor/drawing.h"
 #include "editor/editor.h"
-#include "keys.h"
+#include "script_keys.h"
 #include "scenario.h"
 #include "screen_setup.h"
 #include "screen/console.h"
@@ -321,7 +321,7 @@ const ScreenImage* wait_showing(const ScenarioResult& r, const std::string& text
 }
 
 TEST(SaveAnsi, WritesTheViewThroughTheLineBelowTheCursor) {
-    const auto r = run_scenario({yes, key::Enter, no}, [] {
+    const auto r = run_scenario({yes, key::enter, no}, [] {
         fresh_start();
         put_text(1, 3, "Hi", 0x0F);  // on the screen only: the save stores the view first
         put_text(1, 4, "there", 0x1E);
@@ -373,7 +373,7 @@ TEST(SaveAnsi, WritesEveryLineThatHoldsAnythingBelowTheCursor) {
          hi + blank_lines(1)},
     };
     for (const Case& c : cases) {
-        const auto r = run_scenario({yes, key::Enter, no}, [&c] {
+        const auto r = run_scenario({yes, key::enter, no}, [&c] {
             fresh_start();
             c.draw();
             save_ansi();
@@ -384,7 +384,7 @@ TEST(SaveAnsi, WritesEveryLineThatHoldsAnythingBelowTheCursor) {
 }
 
 TEST(SaveAnsi, PromptsOnRow25) {
-    const auto r = run_scenario({yes, key::Enter, yes, 'c'}, save_busy_screen(1));
+    const auto r = run_scenario({yes, key::enter, yes, 'c'}, save_busy_screen(1));
     ASSERT_TRUE(r.body_returned) << r.err;
     ASSERT_EQ(r.waits.size(), 4u);
     EXPECT_EQ(row_text(r.waits[0], 25, 1, 60), "Text is saved from beginning to cursors position, save(Y/N) ");
@@ -402,7 +402,7 @@ TEST(SaveAnsi, NumberOfLinesFollowsTheCursor) {
     // Every line through the cursor's holds its number; the one below it is
     // blank and still written.
     for (const Case c : {Case{0, 1, 2}, Case{226, 22, 249}, Case{10, 5, 16}}) {
-        const auto r = run_scenario({yes, key::Enter, no}, [c] {
+        const auto r = run_scenario({yes, key::enter, no}, [c] {
             fresh_start();
             for (int n = 0; n < c.lines - 1; ++n) {
                 char label[16];
@@ -437,7 +437,7 @@ TEST(SaveAnsi, NoAtTheFirstQuestionWritesNothing) {
 }
 
 TEST(SaveAnsi, EscAtTheNameStillAsksThenCannotCreate) {
-    const auto r = run_scenario({yes, 'a', key::Esc, yes, 'p', key::Enter}, save_busy_screen(3));
+    const auto r = run_scenario({yes, 'a', key::esc, yes, 'p', key::enter}, save_busy_screen(3));
     ASSERT_TRUE(r.body_returned) << r.err;
     EXPECT_TRUE(r.files.empty());
     ASSERT_EQ(r.waits.size(), 6u);
@@ -463,12 +463,12 @@ TEST(SaveAnsi, WwivLeadInQuestionTakesLowerCaseAndExtendedKeys) {
         {"p", {'p'}, 0x10},
         {"C", {'C'}, 0x03},
         {"c", {'c'}, 0x03},
-        {"Down's scan code is P", {key::Down}, 0x10},
-        {"F9's scan code is C", {key::F(9)}, 0x03},
-        {"others are ignored", {'x', key::Enter, key::Esc, 'y', key::Up, 'c'}, 0x03},
+        {"Down's scan code is P", {key::down}, 0x10},
+        {"F9's scan code is C", {key::f(9)}, 0x03},
+        {"others are ignored", {'x', key::enter, key::esc, 'y', key::up, 'c'}, 0x03},
     };
     for (const Case& c : cases) {
-        const auto r = run_scenario(keys(std::vector<KeyCode>{yes, key::Enter, yes}, c.answer), [] {
+        const auto r = run_scenario(keys(std::vector<KeyCode>{yes, key::enter, yes}, c.answer), [] {
             fresh_start();
             put_text(1, 3, "F", 0x07);
             save_ansi();
@@ -482,9 +482,9 @@ TEST(SaveAnsi, WwivLeadInQuestionTakesLowerCaseAndExtendedKeys) {
 
 TEST(SaveAnsi, SavingTwiceGivesIdenticalFiles) {
     std::vector<KeyCode> second{yes};
-    for (int i = 0; i < 10; ++i) second.push_back(key::Backspace);
-    const auto r = run_scenario(keys(std::vector<KeyCode>{yes, key::Enter, no}, second, typed("two.ans"),
-                                     std::vector<KeyCode>{key::Enter, no}),
+    for (int i = 0; i < 10; ++i) second.push_back(key::backspace);
+    const auto r = run_scenario(keys(std::vector<KeyCode>{yes, key::enter, no}, second, typed("two.ans"),
+                                     std::vector<KeyCode>{key::enter, no}),
                                 [] {
                                     save_busy_screen(22)();
                                     save_ansi();
@@ -499,7 +499,7 @@ TEST(SaveAnsi, SavingTwiceGivesIdenticalFiles) {
 
 TEST(SaveAnsi, ReplacesAnExistingFileWithoutAsking) {
     const std::string old(20000, 'o');
-    const auto r = run_scenario({yes, key::Enter, no}, save_busy_screen(2), with_file("SCREEN.ANS", old));
+    const auto r = run_scenario({yes, key::enter, no}, save_busy_screen(2), with_file("SCREEN.ANS", old));
     ASSERT_TRUE(r.body_returned) << r.err;
     // The busy drawing fills the whole view, so all of it is written.
     EXPECT_EQ(file_of(r), encode_lines(view_lines(busy_screen())));
@@ -510,7 +510,7 @@ TEST(SaveAnsi, ReplacesAnExistingFileWithoutAsking) {
 
 TEST(SaveAnsi, AWriteFailingPartWayLeavesTheOldFileAndSaysSo) {
     const std::string old = "the old drawing\r\n";
-    const auto r = run_scenario({yes, key::Enter, no, key::Enter}, save_busy_screen(22, [] {
+    const auto r = run_scenario({yes, key::enter, no, key::enter}, save_busy_screen(22, [] {
                                     // Writes past 1000 bytes fail with EFBIG, even for root.
                                     std::signal(SIGXFSZ, SIG_IGN);
                                     const rlimit limit{1000, 1000};
@@ -532,9 +532,9 @@ TEST(SaveAnsi, AWriteFailingPartWayLeavesTheOldFileAndSaysSo) {
 }
 
 TEST(SaveAnsi, NameThatCannotBeCreatedShowsTheErrorAndPutsNothingBack) {
-    const auto r = run_scenario(keys(std::vector<KeyCode>{yes}, std::vector<KeyCode>(10, key::Backspace),
+    const auto r = run_scenario(keys(std::vector<KeyCode>{yes}, std::vector<KeyCode>(10, key::backspace),
                                      typed("/no/such/dir/x.ans"),
-                                     std::vector<KeyCode>{key::Enter, no, key::Enter}),
+                                     std::vector<KeyCode>{key::enter, no, key::enter}),
                                 save_busy_screen(3));
     ASSERT_TRUE(r.body_returned) << r.err;
     EXPECT_TRUE(r.files.empty());
@@ -574,7 +574,7 @@ TEST(SaveAnsi, PermissionBitsSurvive) {
     for (const Case& c : cases) {
         ScenarioOptions o;
         if (c.exists) o.files["SCREEN.ANS"] = "old";
-        const auto r = run_scenario({yes, key::Enter, no},
+        const auto r = run_scenario({yes, key::enter, no},
                                     save_and_report(
                                         [c] {
                                             if (c.exists)
@@ -593,7 +593,7 @@ TEST(SaveAnsi, PermissionBitsSurvive) {
 TEST(SaveAnsi, ASymbolicLinkStaysALinkAndItsFileIsReplaced) {
     // A relative link into another directory: the file it points to is the
     // one replaced, and nothing is left beside it.
-    const auto r = run_scenario({yes, key::Enter, no},
+    const auto r = run_scenario({yes, key::enter, no},
                                 save_and_report(
                                     [] {
                                         std::filesystem::create_directory("art");

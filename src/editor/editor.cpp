@@ -5,6 +5,7 @@
 #include "editor/drawing.h"
 #include "editor/pickers.h"
 #include "editor/status.h"
+#include "keys.h"
 #include "screen/console.h"
 #include "screen/help.h"
 
@@ -75,28 +76,30 @@ void show_help() {
     puttext(1, 1, 80, 25, screen_save.data());
 }
 
-void extended_key(std::uint8_t scan) {
-    switch (scan) {
-    case 0x3B: case 0x3C: case 0x3D: case 0x3E: case 0x3F: case 0x40: case 0x41: case 0x42:
-    case 0x43: case 0x44:
-        function_key(scan);
-        break;
-    case 0x47: cur_x = 1; break;
-    case 0x4F: cur_x = 80; break;
-    case 0x4B: cur_x = static_cast<std::int16_t>(cur_x == 1 ? 80 : cur_x - 1); break;
-    case 0x4D: cur_x = static_cast<std::int16_t>(cur_x == 80 ? 1 : cur_x + 1); break;
-    case 0x48: --cur_y; follow_cursor(); break;
-    case 0x50: ++cur_y; follow_cursor(); break;
-    case 0x52: insert_cell(); break;
-    case 0x53: delete_cell(); break;
-    case 0x17: insert_line(); break;
-    case 0x20: delete_line(); break;
-    case 0x2E: clear_drawing(); break;
-    case 0x23: show_help(); break;
-    case 0x21: pick_foreground(); break;
-    case 0x30: pick_background(); break;
-    case 0x1F: save_ansi(); break;
-    case 0x26: load_ansi(); break;
+// Keys without a character: the function keys, the cursor keys and the
+// Alt-letter commands.
+void extended_key(KeyCode k) {
+    if (const int n = key::f_number(k); n >= 1 && n <= 10) {
+        function_key(n);
+        return;
+    }
+    switch (k) {
+    case key::home: cur_x = 1; break;
+    case key::end: cur_x = 80; break;
+    case key::left: cur_x = static_cast<std::int16_t>(cur_x == 1 ? 80 : cur_x - 1); break;
+    case key::right: cur_x = static_cast<std::int16_t>(cur_x == 80 ? 1 : cur_x + 1); break;
+    case key::up: --cur_y; follow_cursor(); break;
+    case key::down: ++cur_y; follow_cursor(); break;
+    case key::ins: insert_cell(); break;
+    case key::del: delete_cell(); break;
+    case key::alt('i'): insert_line(); break;
+    case key::alt('d'): delete_line(); break;
+    case key::alt('c'): clear_drawing(); break;
+    case key::alt('h'): show_help(); break;
+    case key::alt('f'): pick_foreground(); break;
+    case key::alt('b'): pick_background(); break;
+    case key::alt('s'): save_ansi(); break;
+    case key::alt('l'): load_ansi(); break;
     default: break;
     }
 }
@@ -118,18 +121,18 @@ void edit_screen() {
         last_key = k;
         const std::uint8_t ch = key_char(k);
         if (ch == 0) {
-            extended_key(key_scan(k));
-        } else if (ch == 8) {
+            extended_key(k);
+        } else if (ch == key::backspace_char) {
             if (cur_x > 1) {
                 --cur_x;
                 gotoxy(cur_x, cur_y);
                 putch(' ');
             }
-        } else if (ch == 13) {
+        } else if (ch == key::enter_char) {
             ++cur_y;
             cur_x = 1;
             follow_cursor();
-        } else if (ch == 27) {
+        } else if (ch == key::esc_char) {
             window(1, 1, 80, 25);
             return;
         } else {

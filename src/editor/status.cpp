@@ -39,13 +39,13 @@ void draw_status_line() {
     window(1, 3, 80, 24);
 }
 
-void function_key(std::uint8_t scan) {
-    if (scan >= 0x3B && scan <= 0x42) {
-        putch_within_window(char_sets[char_set][scan - 0x3B]);
+void function_key(int n) {
+    if (n >= 1 && n <= 8) {
+        putch_within_window(char_sets[char_set][n - 1]);
         cur_x = static_cast<std::int16_t>(cur_x == 80 ? 1 : cur_x + 1);
-    } else if (scan == 0x43) {
+    } else if (n == 9) {
         char_set = static_cast<std::int16_t>(char_set == 0 ? 15 : char_set - 1);
-    } else if (scan == 0x44) {
+    } else if (n == 10) {
         char_set = static_cast<std::int16_t>(char_set == 15 ? 0 : char_set + 1);
     }
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "keys.h"
 #include "screen/frontend.h"
 
 namespace {

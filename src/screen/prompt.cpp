@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "keys.h"
 #include "screen/console.h"
 #include "screen/popup.h"
 
@@ -53,13 +54,13 @@ void read_line(std::int8_t column, std::int8_t row, std::uint8_t max_len, char* 
     for (int i = 0; i < count; ++i) put_glyph(static_cast<std::uint8_t>(text[i]));
     for (int i = count; i < max_len; ++i) put_glyph('_');
     gotoxy(column + count, row);
-    for (int c = getch(); c != 13; c = getch()) {
+    for (int c = getch(); c != key::enter_char; c = getch()) {
         c = upper(c);
-        if (c == 27) {
+        if (c == key::esc_char) {
             text[0] = 0;
             return;
         }
-        if (c == 8) {
+        if (c == key::backspace_char) {
             if (count > 0) {
                 gotoxy(wherex() - 1, wherey());
                 put_glyph('_');

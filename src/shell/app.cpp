@@ -4,6 +4,7 @@
 
 #include "editor/drawing.h"
 #include "editor/editor.h"
+#include "keys.h"
 #include "screen/console.h"
 #include "screen/frontend.h"
 #include "screen/help.h"
@@ -54,13 +55,13 @@ int menu_bar() {
         for (;;) {
             const KeyCode k = read_key();
             last_key = k;
-            if (key_char(k) == 13) return selected;
-            if (key_char(k) == 27) return draw_item;
-            if (key_char(k) == 0 && key_scan(k) == 75) {
+            if (key_char(k) == key::enter_char) return selected;
+            if (key_char(k) == key::esc_char) return draw_item;
+            if (k == key::left) {
                 selected = selected == 0 ? exit_item : selected - 1;
                 break;
             }
-            if (key_char(k) == 0 && key_scan(k) == 77) {
+            if (k == key::right) {
                 selected = selected == exit_item ? 0 : selected + 1;
                 break;
             }

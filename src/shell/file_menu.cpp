@@ -1,6 +1,7 @@
 #include "ansi/reader.h"
 #include "ansi/writer.h"
 #include "editor/drawing.h"
+#include "keys.h"
 #include "screen/console.h"
 #include "screen/popup.h"
 #include "shell/app.h"
@@ -31,19 +32,19 @@ void file_menu() {
             for (;;) {
                 const KeyCode k = read_key();
                 last_key = k;
-                if (key_char(k) == 0 && key_scan(k) == 72) {
+                if (k == key::up) {
                     selected = selected == 0 ? return_line : selected - 1;
                     break;
                 }
-                if (key_char(k) == 0 && key_scan(k) == 80) {
+                if (k == key::down) {
                     selected = selected == return_line ? 0 : selected + 1;
                     break;
                 }
-                if (key_char(k) == 13) {
+                if (key_char(k) == key::enter_char) {
                     chosen = true;
                     break;
                 }
-                if (key_char(k) == 27) {
+                if (key_char(k) == key::esc_char) {
                     selected = return_line;
                     break;
                 }

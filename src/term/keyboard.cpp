@@ -2,43 +2,12 @@
 
 #include <algorithm>
 
+#include "keys.h"
 #include "term/cp437.h"
 
 namespace {
 
 constexpr std::uint8_t esc = 0x1B;
-
-// PC scan codes (set 1, US layout) of the keys that type each ASCII character,
-// shifted or not: what INT 16h puts in the high byte beside the character.
-constexpr std::array<std::uint8_t, 128> make_scan_table() {
-    std::array<std::uint8_t, 128> scan{};
-    struct Row {
-        std::uint8_t first_scan;
-        const char* plain;
-        const char* shifted;
-    };
-    constexpr Row rows[] = {
-        {0x02, "1234567890-=", "!@#$%^&*()_+"},
-        {0x10, "qwertyuiop[]", "QWERTYUIOP{}"},
-        {0x1E, "asdfghjkl;'`", "ASDFGHJKL:\"~"},
-        {0x2B, "\\zxcvbnm,./", "|ZXCVBNM<>?"},
-    };
-    for (const Row& row : rows)
-        for (int i = 0; row.plain[i]; ++i) {
-            scan[static_cast<unsigned char>(row.plain[i])] = static_cast<std::uint8_t>(row.first_scan + i);
-            scan[static_cast<unsigned char>(row.shifted[i])] = static_cast<std::uint8_t>(row.first_scan + i);
-        }
-    scan[' '] = 0x39;
-    return scan;
-}
-constexpr std::array<std::uint8_t, 128> ascii_scan = make_scan_table();
-
-constexpr KeyCode key_esc = 0x011B, key_enter = 0x1C0D, key_tab = 0x0F09, key_backspace = 0x0E08;
-constexpr KeyCode key_up = 0x4800, key_down = 0x5000, key_left = 0x4B00, key_right = 0x4D00;
-constexpr KeyCode key_home = 0x4700, key_end = 0x4F00, key_pgup = 0x4900, key_pgdn = 0x5100;
-constexpr KeyCode key_ins = 0x5200, key_del = 0x5300, key_shift_tab = 0x0F00;
-constexpr KeyCode key_f1 = 0x3B00, key_f11 = 0x8500, key_f12 = 0x8600;
-constexpr KeyCode function_key(int n) { return static_cast<KeyCode>(key_f1 + ((n - 1) << 8)); }
 
 // A byte as a key typed on its own. Control bytes are the Ctrl-letters and
 // keep the letter's scan code, except those the PC has a key of its own for.
@@ -47,10 +16,10 @@ KeyCode plain_key(std::uint8_t c) {
     switch (c) {
     case 0: return 0x0300;  // Ctrl-@: the BIOS gives it no character
     case 8:
-    case 127: return key_backspace;
-    case 9: return key_tab;
-    case 13: return key_enter;
-    case esc: return key_esc;
+    case 127: return key::backspace;
+    case 9: return key::tab;
+    case 13: return key::enter;
+    case esc: return key::esc;
     case 28: return 0x2B1C;  // Ctrl-backslash
     case 29: return 0x1B1D;  // Ctrl-]
     case 30: return 0x071E;  // Ctrl-^
@@ -68,11 +37,11 @@ KeyCode plain_key(std::uint8_t c) {
 KeyCode alt_key(std::uint8_t c) {
     switch (c) {
     case 8:
-    case 127: return 0x0E00;
-    case 9: return 0xA500;
-    case 13: return 0x1C00;
-    case esc: return 0x0100;
-    case ' ': return 0x3920;
+    case 127: return make_key(key_scan(key::backspace), 0);
+    case 9: return 0xA500;  // Alt-Tab has a scan code of its own
+    case 13: return make_key(key_scan(key::enter), 0);
+    case esc: return make_key(key_scan(key::esc), 0);
+    case ' ': return key::space;
     default: break;
     }
     if (c < 32 || c > 126) return plain_key(c);
@@ -119,17 +88,17 @@ bool param_too_big(const std::uint8_t* p, std::size_t n) {
 int tilde_key(int n) {
     switch (n) {
     case 1:
-    case 7: return key_home;  // 1 in tmux, screen and the Linux console; 7 in rxvt
-    case 2: return key_ins;
-    case 3: return key_del;
+    case 7: return key::home;  // 1 in tmux, screen and the Linux console; 7 in rxvt
+    case 2: return key::ins;
+    case 3: return key::del;
     case 4:
-    case 8: return key_end;
-    case 5: return key_pgup;
-    case 6: return key_pgdn;
-    case 11: case 12: case 13: case 14: case 15: return function_key(n - 10);
-    case 17: case 18: case 19: case 20: case 21: return function_key(n - 11);
-    case 23: return key_f11;
-    case 24: return key_f12;
+    case 8: return key::end;
+    case 5: return key::pgup;
+    case 6: return key::pgdn;
+    case 11: case 12: case 13: case 14: case 15: return key::f(n - 10);
+    case 17: case 18: case 19: case 20: case 21: return key::f(n - 11);
+    case 23: return key::f(11);
+    case 24: return key::f(12);
     default: return -1;
     }
 }
@@ -140,20 +109,20 @@ int csi_key(const std::uint8_t* params, std::size_t n, std::uint8_t final_byte) 
     if (n > 0 && params[0] >= '<' && params[0] <= '?') return -1;  // private: replies, mouse
     if (param_too_big(params, n)) return -1;
     switch (final_byte) {
-    case 'A': return key_up;
-    case 'B': return key_down;
-    case 'C': return key_right;
-    case 'D': return key_left;
-    case 'H': return key_home;
-    case 'F': return key_end;
-    case 'P': case 'Q': case 'R': case 'S': return function_key(final_byte - 'P' + 1);  // xterm ESC[1;2P
-    case 'Z': return key_shift_tab;
+    case 'A': return key::up;
+    case 'B': return key::down;
+    case 'C': return key::right;
+    case 'D': return key::left;
+    case 'H': return key::home;
+    case 'F': return key::end;
+    case 'P': case 'Q': case 'R': case 'S': return key::f(final_byte - 'P' + 1);  // xterm ESC[1;2P
+    case 'Z': return key::shift_tab;
     case '~': case '$': case '^': case '@': return tilde_key(first_param(params, n));
     // rxvt's shifted arrows.
-    case 'a': return n == 0 ? key_up : -1;
-    case 'b': return n == 0 ? key_down : -1;
-    case 'c': return n == 0 ? key_right : -1;
-    case 'd': return n == 0 ? key_left : -1;
+    case 'a': return n == 0 ? key::up : -1;
+    case 'b': return n == 0 ? key::down : -1;
+    case 'c': return n == 0 ? key::right : -1;
+    case 'd': return n == 0 ? key::left : -1;
     default: return -1;
     }
 }
@@ -163,14 +132,14 @@ int csi_key(const std::uint8_t* params, std::size_t n, std::uint8_t final_byte) 
 // and the digits).
 int ss3_key(std::uint8_t final_byte) {
     switch (final_byte) {
-    case 'A': case 'a': return key_up;
-    case 'B': case 'b': return key_down;
-    case 'C': case 'c': return key_right;
-    case 'D': case 'd': return key_left;
-    case 'H': return key_home;
-    case 'F': return key_end;
-    case 'P': case 'Q': case 'R': case 'S': return function_key(final_byte - 'P' + 1);
-    case 'M': return key_enter;
+    case 'A': case 'a': return key::up;
+    case 'B': case 'b': return key::down;
+    case 'C': case 'c': return key::right;
+    case 'D': case 'd': return key::left;
+    case 'H': return key::home;
+    case 'F': return key::end;
+    case 'P': case 'Q': case 'R': case 'S': return key::f(final_byte - 'P' + 1);
+    case 'M': return key::enter;
     default: break;
     }
     if (final_byte >= 'j' && final_byte <= 'y') return plain_key("*+,-./0123456789"[final_byte - 'j']);
@@ -191,7 +160,7 @@ Parse parse_csi(const std::uint8_t* p, std::size_t n, bool at_end) {
     if (n == 2) return at_end ? Parse{2, alt_key('[')} : need_more;
     if (p[2] == '[') {  // the Linux console's F1-F5: ESC [ [ A ... ESC [ [ E
         if (n == 3) return at_end ? Parse{3, -1} : need_more;
-        return {4, p[3] >= 'A' && p[3] <= 'E' ? function_key(p[3] - 'A' + 1) : -1};
+        return {4, p[3] >= 'A' && p[3] <= 'E' ? key::f(p[3] - 'A' + 1) : -1};
     }
     std::size_t i = 2;
     bool digits_only = true;
@@ -252,7 +221,7 @@ Parse parse_utf8(const std::uint8_t* p, std::size_t n, bool at_end) {
 Parse parse(const std::uint8_t* p, std::size_t n, bool at_end);
 
 Parse parse_escape(const std::uint8_t* p, std::size_t n, bool at_end) {
-    if (n == 1) return at_end ? Parse{1, key_esc} : need_more;
+    if (n == 1) return at_end ? Parse{1, key::esc} : need_more;
     switch (p[1]) {
     case '[': return parse_csi(p, n, at_end);
     case 'O': return parse_ss3(p, n, at_end);
@@ -260,12 +229,12 @@ Parse parse_escape(const std::uint8_t* p, std::size_t n, bool at_end) {
         // ESC ESC [ A is rxvt's Alt-Up: the key, without an Esc before it.
         // Any other second ESC starts afresh, so that Esc pressed twice is
         // Esc twice.
-        if (n == 2) return at_end ? Parse{1, key_esc} : need_more;
+        if (n == 2) return at_end ? Parse{1, key::esc} : need_more;
         if (p[2] == '[' || p[2] == 'O') {
             const Parse inner = parse_escape(p + 1, n - 1, at_end);
             return inner.consumed ? Parse{inner.consumed + 1, inner.key} : need_more;
         }
-        return {1, key_esc};
+        return {1, key::esc};
     default: break;
     }
     if (p[1] < 0x80) return {2, alt_key(p[1])};
