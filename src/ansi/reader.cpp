@@ -305,13 +305,13 @@ void load_ansi() {
     begin_load();
     keep_drawing();
     clear_drawing();
-    window(1, 1, 80, 25);
-    gotoxy(1, 25);
+    enter_whole_screen();
+    gotoxy(1, prompt_row);
     clreol();
     std::array<char, name_len + 1> name{};
     std::strcpy(name.data(), "SCREEN.ANS");
-    read_line(1, 25, name_len, name.data());
-    window(1, 3, 80, 25);
+    read_line(1, prompt_row, name_len, name.data());
+    enter_load_window();
 
     int fd = -1;
     const Opened opened = open_load_file(name.data(), fd);

@@ -13,10 +13,8 @@ KeyCode last_key = 0;
 ScreenImage screen_save{};
 bool screen_in_save = false;
 
-namespace {
-constexpr int first_view_row = 3;
-constexpr int last_view_row = first_view_row + view_rows - 1;
-}  // namespace
+void enter_drawing_window() { window(1, first_view_row, screen_cols, last_view_row); }
+void enter_load_window() { window(1, first_view_row, screen_cols, prompt_row); }
 
 void store_view() {
     for (int r = first_view_row; r <= last_view_row; ++r)
@@ -67,12 +65,12 @@ void bios_scroll(std::int16_t top, std::int16_t left, std::int16_t bottom, std::
 void clear_drawing() {
     textcolor(15);
     textbackground(0);
-    window(1, first_view_row, screen_cols, last_view_row);
+    enter_drawing_window();
     clrscr();
     for (auto& line : text_buf) gettext(1, first_view_row + 1, screen_cols, first_view_row + 1, line.data());
     cur_y = 1;
     cur_x = 1;
     top_line = 0;
-    window(1, first_view_row, screen_cols, last_view_row);
+    enter_drawing_window();
     clrscr();
 }

@@ -5,10 +5,21 @@
 #include <array>
 #include <cstdint>
 
+#include "screen/prompt.h"
 #include "types.h"
 
 constexpr int buffer_lines = 249;
 constexpr int view_rows = 22;
+
+// The screen around the drawing: the title line on row 1 (where a save also
+// shows each line it writes), the menu bar on row 2, the drawing window on
+// rows 3 to 24 and the prompt line below it.
+constexpr int title_row = 1;
+constexpr int first_view_row = 3;
+constexpr int last_view_row = first_view_row + view_rows - 1;
+static_assert(last_view_row == prompt_row - 1, "the drawing window ends right above the prompt line");
+// The screen row of row y of the drawing window.
+constexpr int view_screen_row(int y) { return first_view_row + y - 1; }
 constexpr int max_top_line = buffer_lines - 1 - view_rows - 0;  // line 248 is never shown
 static_assert(max_top_line == 226);
 
@@ -30,6 +41,13 @@ extern ScreenImage screen_save;
 // True while the help page covers the screen and the screen as it was
 // (drawing window included) waits in screen_save.
 extern bool screen_in_save;
+
+// The drawing window as the console window, as the editor works in it.
+void enter_drawing_window();
+// The drawing window and the prompt line below it as the console window: a
+// load draws in it (its files may use row 25), and a save blanks it while
+// it shows each line on the title row.
+void enter_load_window();
 
 void store_view();
 void redraw_view();

@@ -15,34 +15,34 @@ namespace {
 // put the drawing out of step with top_line and the buffer.
 void type_byte(std::uint8_t ch) {
     putch_within_window(ch);
-    if (++cur_x == 81) {
+    if (++cur_x == screen_cols + 1) {
         cur_x = 1;
         if (cur_y < view_rows) ++cur_y;
     }
 }
 
 void insert_cell() {
-    if (cur_x >= 80) return;
-    const int row = cur_y + 2;
-    gettext(cur_x, row, 79, row, screen_save.data());
-    puttext(cur_x + 1, row, 80, row, screen_save.data());
+    if (cur_x >= screen_cols) return;
+    const int row = view_screen_row(cur_y);
+    gettext(cur_x, row, screen_cols - 1, row, screen_save.data());
+    puttext(cur_x + 1, row, screen_cols, row, screen_save.data());
     gotoxy(cur_x, cur_y);
     putch(' ');
 }
 
 void delete_cell() {
-    if (cur_x >= 80) return;
-    const int row = cur_y + 2;
-    gettext(cur_x + 1, row, 80, row, screen_save.data());
-    puttext(cur_x, row, 79, row, screen_save.data());
-    gotoxy(80, cur_y);
+    if (cur_x >= screen_cols) return;
+    const int row = view_screen_row(cur_y);
+    gettext(cur_x + 1, row, screen_cols, row, screen_save.data());
+    puttext(cur_x, row, screen_cols - 1, row, screen_save.data());
+    gotoxy(screen_cols, cur_y);
     putch_within_window(' ');
 }
 
-// Buffer lines travel through screen row 25, one block copy each way.
+// Buffer lines travel through the prompt line, one block copy each way.
 void copy_line(int from, int to) {
-    puttext(1, 25, 80, 25, text_buf[from].data());
-    gettext(1, 25, 80, 25, text_buf[to].data());
+    puttext(1, prompt_row, screen_cols, prompt_row, text_buf[from].data());
+    gettext(1, prompt_row, screen_cols, prompt_row, text_buf[to].data());
 }
 
 // Inserting and deleting a line moves every line below the cursor's, to the
@@ -62,18 +62,18 @@ void delete_line() {
     const int c = top_line + cur_y - 1;
     store_view();
     for (int n = c + 1; n <= buffer_lines - 1; ++n) copy_line(n, n - 1);
-    // Straight into the buffer: row 25 keeps showing the last line moved.
+    // Straight into the buffer: the prompt line keeps showing the last line moved.
     text_buf[buffer_lines - 1].fill(blank_cell);
     redraw_view();
 }
 
 void show_help() {
-    gettext(1, 1, 80, 25, screen_save.data());
+    gettext(1, 1, screen_cols, screen_rows, screen_save.data());
     screen_in_save = true;
     show_help_page(1);
     getch();
     screen_in_save = false;
-    puttext(1, 1, 80, 25, screen_save.data());
+    puttext(1, 1, screen_cols, screen_rows, screen_save.data());
 }
 
 // Keys without a character: the function keys, the cursor keys and the
@@ -85,9 +85,9 @@ void extended_key(KeyCode k) {
     }
     switch (k) {
     case key::home: cur_x = 1; break;
-    case key::end: cur_x = 80; break;
-    case key::left: cur_x = static_cast<std::int16_t>(cur_x == 1 ? 80 : cur_x - 1); break;
-    case key::right: cur_x = static_cast<std::int16_t>(cur_x == 80 ? 1 : cur_x + 1); break;
+    case key::end: cur_x = screen_cols; break;
+    case key::left: cur_x = static_cast<std::int16_t>(cur_x == 1 ? screen_cols : cur_x - 1); break;
+    case key::right: cur_x = static_cast<std::int16_t>(cur_x == screen_cols ? 1 : cur_x + 1); break;
     case key::up: --cur_y; follow_cursor(); break;
     case key::down: ++cur_y; follow_cursor(); break;
     case key::ins: insert_cell(); break;
@@ -107,7 +107,7 @@ void extended_key(KeyCode k) {
 }  // namespace
 
 void edit_screen() {
-    window(1, 3, 80, 24);
+    enter_drawing_window();
     fg_color = 15;
     bg_color = 0;
     for (;;) {
@@ -133,7 +133,7 @@ void edit_screen() {
             cur_x = 1;
             follow_cursor();
         } else if (ch == key::esc_char) {
-            window(1, 1, 80, 25);
+            enter_whole_screen();
             return;
         } else {
             type_byte(ch);

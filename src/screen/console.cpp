@@ -107,6 +107,8 @@ void window(int left, int top, int right, int bottom) {
     cur_col = left, cur_row = top;
 }
 
+void enter_whole_screen() { window(1, 1, screen_cols, screen_rows); }
+
 void gotoxy(int x, int y) {
     const int col = win_left + x - 1, row = win_top + y - 1;
     if (x < 1 || y < 1 || col > win_right || row > win_bottom) return;

@@ -57,7 +57,7 @@ void open_popup(int left, int top, int width, int height, const char* title, int
     gettextinfo(&popup_info[popup_depth]);
     ++open_count;
 
-    window(1, 1, screen_cols, screen_rows);
+    enter_whole_screen();
     for (int c = left; c <= left + width; ++c) {
         frame_char(c, top - 1, 205);
         frame_char(c, top + height + 1, 205);

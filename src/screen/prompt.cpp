@@ -30,8 +30,8 @@ void put_glyph(std::uint8_t ch) {
 }  // namespace
 
 void show_prompt(const char* message) {
-    window(1, 1, 80, 25);
-    gotoxy(1, 25);
+    enter_whole_screen();
+    gotoxy(1, prompt_row);
     textcolor(15);
     textbackground(1);
     clreol();

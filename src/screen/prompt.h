@@ -4,6 +4,12 @@
 
 #include <cstdint>
 
+#include "types.h"
+
+// The prompt line is the screen's last row; while the editor runs it is the
+// status line.
+constexpr int prompt_row = screen_rows;
+
 void show_prompt(const char* message);
 std::uint8_t ask_yes_no();
 // Edits `text` in place at (column, row) of the current window; `text` holds

@@ -43,7 +43,7 @@ static_assert(menu_width() == 80, "the menu bar fills row 2 exactly");
 int menu_bar() {
     int selected = 0;
     for (;;) {
-        gotoxy(1, 1);
+        gotoxy(1, title_row);
         textbackground(1);
         textcolor(15);
         cputs(title_line);
@@ -93,7 +93,7 @@ void app_main() {
     textbackground(0);
     textcolor(15);
     clrscr();
-    for (auto& line : text_buf) gettext(1, 1, 80, 1, line.data());
+    for (auto& line : text_buf) gettext(1, title_row, screen_cols, title_row, line.data());
     for (;;) {
         const int item = menu_bar();
         if (item == exit_item) break;

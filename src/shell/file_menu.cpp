@@ -52,7 +52,7 @@ void file_menu() {
         }
         if (selected == return_line) {
             popup(20, 4, 20, 5, "", 1, 2, 0);
-            window(1, 1, 80, 25);
+            enter_whole_screen();
             return;
         }
         popup(20, 4, 20, 5, "", 9, 1, 0);

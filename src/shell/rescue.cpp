@@ -47,7 +47,7 @@ void take_view() {
 // put back if the name cannot be opened.
 const Cell* line_cells(int n) {
     if (const auto* kept_lines = drawing_kept_by_load()) return (*kept_lines)[n].data();
-    if (n >= top_line && n < top_line + view_rows) return &shown[(n - top_line + 2) * screen_cols];
+    if (n >= top_line && n < top_line + view_rows) return &shown[(view_screen_row(n - top_line + 1) - 1) * screen_cols];
     return text_buf[n].data();
 }
 
