@@ -682,7 +682,7 @@ TEST(Rescue, TakesTheDrawingFromUnderTheHelpPage) {
             put_text(1, 3, "Hi", 0x0F);
             edit_screen();
         },
-        [] { return screen_in_save; }, o);
+        [] { return screen_is_aside(); }, o);
     EXPECT_EQ(r.exit_status, 1);
     EXPECT_EQ(cell(r.screen, 1, 3).ch, 'B') << "help page 1 was showing";
     EXPECT_EQ(show(file_of(r, "glyphmere.save")), show("\x1b[1;37;40mHi\r\n"));

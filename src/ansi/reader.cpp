@@ -29,29 +29,6 @@ constexpr std::uint8_t ctrl_c = 3, ctrl_p = 16, esc = 27;
 // The file passes through this block; nothing is allocated for a load.
 std::array<std::uint8_t, 64 * 1024> file_block;
 
-// The drawing as it was before the load, for a file that cannot be opened:
-// one slip at the name prompt must not cost an unsaved drawing.
-struct Kept {
-    std::array<BufferLine, buffer_lines> lines;
-    std::int16_t x, y, top;
-    bool held;  // until the file is open, or the drawing is back
-};
-Kept kept;
-
-void keep_drawing() {
-    store_view();
-    kept.lines = text_buf;
-    kept.x = cur_x, kept.y = cur_y, kept.top = top_line;
-    kept.held = true;
-}
-
-void put_drawing_back() {
-    text_buf = kept.lines;
-    cur_x = kept.x, cur_y = kept.y, top_line = kept.top;
-    redraw_view();
-    kept.held = false;
-}
-
 constexpr int name_len = 70;
 
 bool is_final(std::uint8_t b) { return b >= 'A' && b <= 127 && b != '['; }
@@ -271,8 +248,6 @@ Opened open_load_file(const char* name, int& fd) {
 
 void feed_char(std::uint8_t byte) { feed(byte); }
 
-const std::array<BufferLine, buffer_lines>* drawing_kept_by_load() { return kept.held ? &kept.lines : nullptr; }
-
 void begin_load() {
     esc_len = 0;
     esc_buf[0] = 0;
@@ -303,7 +278,7 @@ void load_ansi() {
     // off inside a sequence or after a lead-in, or its colours and saved
     // place, would otherwise run on into the next.
     begin_load();
-    keep_drawing();
+    set_drawing_aside();
     clear_drawing();
     enter_whole_screen();
     gotoxy(1, prompt_row);
@@ -321,7 +296,7 @@ void load_ansi() {
         return;
     }
     // From here on the file replaces the drawing, as the user asked.
-    kept.held = false;
+    let_drawing_go();
     bool failed = false;
     for (;;) {
         const ssize_t got = read(fd, file_block.data(), file_block.size());

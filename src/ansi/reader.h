@@ -12,10 +12,6 @@ extern std::uint8_t esc_len;
 extern std::uint8_t wwiv_pending;  // the lead-in byte whose digit is awaited, or 0
 
 void load_ansi();
-// While a load asks for its file's name, or reports that it cannot open it,
-// the drawing window is blank and the drawing waits here to be put back: the
-// whole buffer, view included. Null at any other time.
-const std::array<BufferLine, buffer_lines>* drawing_kept_by_load();
 void feed_char(std::uint8_t byte);
 // The load loop over bytes already in memory, with the load window set: each
 // byte after the view has followed the cursor, and the view once more after

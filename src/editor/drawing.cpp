@@ -1,6 +1,7 @@
 #include "editor/drawing.h"
 
 #include "screen/console.h"
+#include "screen/popup.h"
 
 std::array<BufferLine, buffer_lines> text_buf{};
 std::int16_t cur_x = 1;
@@ -11,7 +12,24 @@ std::uint8_t fg_color = 0;
 std::uint8_t bg_color = 0;
 KeyCode last_key = 0;
 ScreenImage screen_save{};
+
+namespace {
+
 bool screen_in_save = false;
+
+// The drawing a load set aside: the whole buffer, view included, and where
+// the editor stood in it.
+struct DrawingAside {
+    std::array<BufferLine, buffer_lines> lines;
+    std::int16_t x, y, top;
+    bool held;  // until the file is open, or the drawing is back
+};
+DrawingAside aside;
+
+// The screen as it would be with every pop-up closed, for live_line.
+ScreenImage under_popups;
+
+}  // namespace
 
 void enter_drawing_window() { window(1, first_view_row, screen_cols, last_view_row); }
 void enter_load_window() { window(1, first_view_row, screen_cols, prompt_row); }
@@ -74,3 +92,49 @@ void clear_drawing() {
     enter_drawing_window();
     clrscr();
 }
+
+const Cell* live_line(int n) {
+    if (aside.held) return aside.lines[n].data();
+    if (n < top_line || n >= top_line + view_rows) return text_buf[n].data();
+    const ScreenImage* screen = &screen_save;
+    if (!screen_in_save) {
+        screen_without_popups(under_popups);
+        screen = &under_popups;
+    }
+    return &(*screen)[(view_screen_row(n - top_line + 1) - 1) * screen_cols];
+}
+
+bool drawing_begun() {
+    for (const auto& line : text_buf)
+        for (const Cell c : line)
+            if (!(c == Cell{0, 0})) return true;
+    return false;
+}
+
+void put_screen_aside() {
+    gettext(1, 1, screen_cols, screen_rows, screen_save.data());
+    screen_in_save = true;
+}
+
+void bring_screen_back() {
+    screen_in_save = false;
+    puttext(1, 1, screen_cols, screen_rows, screen_save.data());
+}
+
+bool screen_is_aside() { return screen_in_save; }
+
+void set_drawing_aside() {
+    store_view();
+    aside.lines = text_buf;
+    aside.x = cur_x, aside.y = cur_y, aside.top = top_line;
+    aside.held = true;
+}
+
+void put_drawing_back() {
+    text_buf = aside.lines;
+    cur_x = aside.x, cur_y = aside.y, top_line = aside.top;
+    redraw_view();
+    aside.held = false;
+}
+
+void let_drawing_go() { aside.held = false; }

@@ -38,9 +38,6 @@ extern KeyCode last_key;
 
 // Whole-screen scratch shared by help, character insert/delete and the writer.
 extern ScreenImage screen_save;
-// True while the help page covers the screen and the screen as it was
-// (drawing window included) waits in screen_save.
-extern bool screen_in_save;
 
 // The drawing window as the console window, as the editor works in it.
 void enter_drawing_window();
@@ -56,3 +53,35 @@ void scroll_view_up(std::int16_t left, std::int16_t top, std::int16_t right, std
 void scroll_view_down(std::int16_t left, std::int16_t top, std::int16_t right, std::int16_t bottom);
 void bios_scroll(std::int16_t top, std::int16_t left, std::int16_t bottom, std::int16_t right, std::int16_t function);
 void clear_drawing();
+
+// The drawing as it is now. It is text_buf, but not all of it is always
+// there:
+//  - while the editor runs, and while the menus and dialogs are open over
+//    it, the drawing window's rows are the live copy of lines top_line to
+//    top_line + 21, and text_buf's copy of them is stale until store_view;
+//    pop-ups keep the cells they cover in their slots;
+//  - while the help page covers the screen, the screen it covers waits in
+//    screen_save (put_screen_aside);
+//  - while a load asks for its file's name, or says that it cannot open it,
+//    the window is blank and the drawing waits in a copy set aside
+//    (set_drawing_aside).
+// live_line reads line n from wherever it is live: its 80 cells, valid
+// until the next call.
+const Cell* live_line(int n);
+// False until start-up has blanked the buffer: the screen shows the start-up
+// pages then, and there is no drawing.
+bool drawing_begun();
+
+// The help page covers the whole screen; the screen waits in screen_save
+// until it comes back.
+void put_screen_aside();
+void bring_screen_back();
+bool screen_is_aside();
+
+// A load sets the drawing aside (the view stored first) before it clears
+// the window to ask for the file's name. The drawing comes back when the
+// file cannot be opened, and is let go once the file replaces it: one slip
+// at the name prompt must not cost an unsaved drawing.
+void set_drawing_aside();
+void put_drawing_back();
+void let_drawing_go();

@@ -68,12 +68,10 @@ void delete_line() {
 }
 
 void show_help() {
-    gettext(1, 1, screen_cols, screen_rows, screen_save.data());
-    screen_in_save = true;
+    put_screen_aside();
     show_help_page(1);
     getch();
-    screen_in_save = false;
-    puttext(1, 1, screen_cols, screen_rows, screen_save.data());
+    bring_screen_back();
 }
 
 // Keys without a character: the function keys, the cursor keys and the

@@ -122,8 +122,7 @@ void popup(std::int16_t left, std::int16_t top, std::int16_t width, std::int16_t
 
 int popups_open() { return open_count; }
 
-void screen_without_popups(void* screen) {
-    auto& image = *static_cast<ScreenImage*>(screen);
+void screen_without_popups(ScreenImage& image) {
     gettext(1, 1, screen_cols, screen_rows, image.data());
     int slot = popup_depth;
     for (int n = open_count; n > 0; --n) {

@@ -10,18 +10,15 @@
 #include <cstring>
 
 #include "ansi/encoder.h"
-#include "ansi/reader.h"
 #include "disk/file_out.h"
 #include "editor/drawing.h"
 #include "screen/frontend.h"
-#include "screen/popup.h"
 
 namespace {
 
 constexpr int max_suffix = 999;
 constexpr char save_name[] = "glyphmere.save";
 
-ScreenImage shown;
 OutFile out;
 char temp[path_bytes];
 char name[path_bytes];
@@ -31,34 +28,6 @@ char message[path_bytes + 128];
 enum class Kept { not_yet, nothing_to_keep, kept, lost };
 Kept kept = Kept::not_yet;
 int lost_error = 0;
-
-// The drawing window as the drawing has it, whatever covers it now: the
-// help page keeps the screen it covers in screen_save, pop-ups keep theirs
-// in their slots.
-void take_view() {
-    if (screen_in_save)
-        shown = screen_save;
-    else
-        screen_without_popups(shown.data());
-}
-
-// Buffer line n with the live view in place of the buffer's stale copy; or,
-// while a load asks for a name over a blanked window, the drawing it will
-// put back if the name cannot be opened.
-const Cell* line_cells(int n) {
-    if (const auto* kept_lines = drawing_kept_by_load()) return (*kept_lines)[n].data();
-    if (n >= top_line && n < top_line + view_rows) return &shown[(view_screen_row(n - top_line + 1) - 1) * screen_cols];
-    return text_buf[n].data();
-}
-
-// Before start-up has blanked the buffer the screen shows the start-up
-// pages; there is no drawing yet.
-bool buffer_untouched() {
-    for (const auto& line : text_buf)
-        for (const Cell c : line)
-            if (!(c == Cell{0, 0})) return false;
-    return true;
-}
 
 // `dir` + "/" + what, or what alone in the working folder (dir empty).
 bool join(char* path, const char* dir, const char* what) {
@@ -74,7 +43,7 @@ bool keep_in(const char* dir, int last) {
     if (!join(name, dir, save_name) || !create_hidden_beside(out, temp, name, ".tmp")) return false;
     SgrState state = fresh_sgr_state();
     for (int n = 0; n <= last; ++n) {
-        const Cell* cells = line_cells(n);
+        const Cell* cells = live_line(n);
         const std::size_t len = encode_line(state, cells, last_kept_column(cells), wwiv_off, line_bytes.data());
         out_put(out, line_bytes.data(), len);
     }
@@ -124,11 +93,10 @@ void tell(const char* text) {
 
 void keep_rescue_copy() {
     if (kept != Kept::not_yet) return;
-    take_view();
     int last = -1;
-    if (!buffer_untouched())
+    if (drawing_begun())
         for (int n = 0; n < buffer_lines; ++n)
-            if (line_holds_anything(line_cells(n))) last = n;
+            if (line_holds_anything(live_line(n))) last = n;
     if (last < 0) {
         kept = Kept::nothing_to_keep;
         return;
