@@ -10,7 +10,7 @@
 #include <string>
 
 #include "ansi/escape.h"
-#include "ansi/reader.h"
+#include "ansi/feed.h"
 #include "editor/drawing.h"
 #include "scenario.h"
 #include "screen/console.h"
