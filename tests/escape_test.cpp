@@ -109,7 +109,7 @@ const EscapeCase cases[] = {
     {"u_before_any_s_stays", esc + "[u", 0, 7, 4, 7, 4},
 
     // Select graphic rendition.
-    {"sgr_worked_example", esc + "[0;1;33;44m", 0, 7, 4, -1, -1, 30},
+    {"sgr_reset_then_bright_yellow_on_blue", esc + "[0;1;33;44m", 0, 7, 4, -1, -1, 30},
     {"sgr_7_swaps_colours", esc + "[0;1;33;44m" + esc + "[7m", 0, 7, 4, -1, -1, 105},
     {"sgr_light_blue_on_light_grey", esc + "[0m" + esc + "[1;34;47m", 0, 7, 4, -1, -1, 121},
     {"sgr_7_keeps_bright_and_blink", esc + "[0;1;5;31;42m" + esc + "[7m", 0, 7, 4, -1, -1, 0xCA},

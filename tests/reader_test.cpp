@@ -79,7 +79,7 @@ struct ReaderCase {
 };
 
 const ReaderCase cases[] = {
-    {"sixteen_byte_example", "Hi" + esc + "[1;31mA\x03" "4B\r\nC",
+    {"text_then_sgr_then_wwiv_code_then_a_new_line", "Hi" + esc + "[1;31mA\x03" "4B\r\nC",
      [](const ScenarioResult& r) {
          EXPECT_EQ(drawn_cell(r, 1, 1), (Cell{'H', 14}));
          EXPECT_EQ(drawn_cell(r, 2, 1), (Cell{'i', 14}));

@@ -17,8 +17,6 @@ constexpr std::uint8_t name_length = 70;
 Replacement file;
 std::array<std::uint8_t, max_line_bytes> line_bytes;
 
-int upper(int c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
-
 // The cell of the title row at column `col`, as the BIOS video service reads it.
 Cell title_row_cell(int col) {
     bios_set_cursor(0, title_row - 1, col - 1);
@@ -53,7 +51,7 @@ std::uint8_t ask_wwiv_lead_in() {
     if (!ask_yes_no()) return wwiv_off;
     show_prompt("WWIV:Use CTRL-<P>'s(macros), or CTRL-<C>'s(menus etc)?");
     for (;;) {
-        const int c = upper(getch());
+        const int c = getch_upper();
         if (c == 'P') return wwiv_ctrl_p;
         if (c == 'C') return wwiv_ctrl_c;
     }

@@ -202,13 +202,6 @@ bool create_hidden_beside(OutFile& out, char* path, const char* name, const char
     return create_hidden(out, path, name, dir_length(name), name, suffix, 0666);
 }
 
-bool open_new(OutFile& out, const char* name) {
-    out.failed = false;
-    out.used = 0;
-    out.fd = open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    return out.fd >= 0;
-}
-
 void out_put(OutFile& out, const std::uint8_t* bytes, std::size_t n) {
     if (out.failed) return;
     if (out.used + n > out.buf.size()) {

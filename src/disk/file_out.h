@@ -19,9 +19,6 @@ struct OutFile {
     std::array<std::uint8_t, 4096> buf{};
 };
 
-// Opens `name` for writing only if it does not exist yet (mode 0666 less the
-// umask). False when it exists or cannot be created.
-bool open_new(OutFile& out, const char* name);
 void out_put(OutFile& out, const std::uint8_t* bytes, std::size_t n);
 // Writes what is buffered, flushes the file to disk and closes it; false
 // when any of that, or any write before, failed. The file is closed either way.

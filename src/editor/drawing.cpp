@@ -29,6 +29,23 @@ DrawingAside aside;
 // The screen as it would be with every pop-up closed, for live_line.
 ScreenImage under_popups;
 
+// The BIOS scroll (function 6 up, 7 down) of a screen rectangle, rows and
+// columns counted from 0, by one line; the row left behind is blank in the
+// current text attribute.
+void bios_scroll(int top, int left, int bottom, int right, int function) {
+    WindowInfo info;
+    gettextinfo(&info);
+    bios_scroll_rect(function, top, left, bottom, right, info.attribute);
+}
+
+// The same in screen coordinates counted from 1.
+void scroll_view_up(int left, int top, int right, int bottom) {
+    bios_scroll(top - 1, left - 1, bottom - 1, right - 1, 6);
+}
+void scroll_view_down(int left, int top, int right, int bottom) {
+    bios_scroll(top - 1, left - 1, bottom - 1, right - 1, 7);
+}
+
 }  // namespace
 
 void enter_drawing_window() { window(1, first_view_row, screen_cols, last_view_row); }
@@ -61,23 +78,6 @@ void follow_cursor() {
     }
     if (cur_y == 0) cur_y = 1;
     if (cur_y == view_rows + 1) cur_y = view_rows;
-}
-
-void scroll_view_up(std::int16_t left, std::int16_t top, std::int16_t right, std::int16_t bottom) {
-    bios_scroll(static_cast<std::int16_t>(top - 1), static_cast<std::int16_t>(left - 1),
-                static_cast<std::int16_t>(bottom - 1), static_cast<std::int16_t>(right - 1), 6);
-}
-
-void scroll_view_down(std::int16_t left, std::int16_t top, std::int16_t right, std::int16_t bottom) {
-    bios_scroll(static_cast<std::int16_t>(top - 1), static_cast<std::int16_t>(left - 1),
-                static_cast<std::int16_t>(bottom - 1), static_cast<std::int16_t>(right - 1), 7);
-}
-
-void bios_scroll(std::int16_t top, std::int16_t left, std::int16_t bottom, std::int16_t right,
-                 std::int16_t function) {
-    WindowInfo info;
-    gettextinfo(&info);
-    bios_scroll_rect(function, top, left, bottom, right, info.attribute);
 }
 
 void clear_drawing() {

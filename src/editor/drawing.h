@@ -34,6 +34,11 @@ extern std::int16_t top_line;  // 0..226
 extern std::int16_t char_set;  // 0..15
 extern std::uint8_t fg_color;  // 0..15 or 128..143
 extern std::uint8_t bg_color;  // 0..7
+// The key word most recently read by the editor, the menu bar, the File menu
+// or a colour picker. Each of them acts on its key at once and none looks
+// back; it stays as the system's record of the last key, part of the editing
+// state a run leaves behind (the scenario tests read it to tell which key a
+// menu took).
 extern KeyCode last_key;
 
 // Whole-screen scratch shared by help, character insert/delete and the writer.
@@ -49,9 +54,6 @@ void enter_load_window();
 void store_view();
 void redraw_view();
 void follow_cursor();
-void scroll_view_up(std::int16_t left, std::int16_t top, std::int16_t right, std::int16_t bottom);
-void scroll_view_down(std::int16_t left, std::int16_t top, std::int16_t right, std::int16_t bottom);
-void bios_scroll(std::int16_t top, std::int16_t left, std::int16_t bottom, std::int16_t right, std::int16_t function);
 void clear_drawing();
 
 // The drawing as it is now. It is text_buf, but not all of it is always

@@ -14,8 +14,6 @@ constexpr std::array<std::array<std::uint8_t, 8>, 16> make_char_sets() {
     return sets;
 }
 
-WindowInfo status_info;
-
 // P counts pages of 25 lines from the top of the drawing.
 constexpr int page_lines = 25;
 
@@ -24,7 +22,9 @@ constexpr int page_lines = 25;
 const std::array<std::array<std::uint8_t, 8>, 16> char_sets = make_char_sets();
 
 void draw_status_line() {
-    gettextinfo(&status_info);
+    // Unlike the other routines, this one gives back the attribute it found.
+    WindowInfo found;
+    gettextinfo(&found);
     enter_whole_screen();
     gotoxy(1, prompt_row);
     textcolor(2);
@@ -38,7 +38,7 @@ void draw_status_line() {
     }
     textcolor(15);
     cprintf("  X:%i Y:%i P:%i  ", cur_x, top_line + cur_y, top_line / page_lines);
-    textattr(status_info.attribute);
+    textattr(found.attribute);
     enter_drawing_window();
 }
 

@@ -19,13 +19,13 @@ constexpr char help_name[] = "help.dat";
 
 // A directory called help.dat opens but reads as nothing; only a readable
 // regular file counts as found, so the search goes on past anything else.
-bool usable(const char* path) {
+bool readable_file(const char* path) {
     struct stat st;
     return stat(path, &st) == 0 && S_ISREG(st.st_mode) && access(path, R_OK) == 0;
 }
 
 // Joins dir and the file name into path; false when it does not fit.
-bool join(char* path, unsigned size, const char* dir, std::size_t dir_len) {
+bool help_path_in(char* path, unsigned size, const char* dir, std::size_t dir_len) {
     const std::size_t need = dir_len + 1 + sizeof help_name;
     if (need > size) return false;
     std::memcpy(path, dir, dir_len);
@@ -47,7 +47,7 @@ bool join(char* path, unsigned size, const char* dir, std::size_t dir_len) {
 }  // namespace
 
 bool find_help_file(char* path, unsigned size) {
-    if (size > sizeof help_name && usable(help_name)) {
+    if (size > sizeof help_name && readable_file(help_name)) {
         std::memcpy(path, help_name, sizeof help_name);
         return true;
     }
@@ -59,12 +59,12 @@ bool find_help_file(char* path, unsigned size) {
     if (n > 0) {
         exe[n] = 0;
         if (const char* slash = std::strrchr(exe, '/');
-            slash && join(path, size, exe, static_cast<std::size_t>(slash - exe)) && usable(path))
+            slash && help_path_in(path, size, exe, static_cast<std::size_t>(slash - exe)) && readable_file(path))
             return true;
     }
 
     static constexpr char datadir[] = GLYPHMERE_DATADIR;
-    return join(path, size, datadir, sizeof datadir - 1) && usable(path);
+    return help_path_in(path, size, datadir, sizeof datadir - 1) && readable_file(path);
 }
 
 void show_help_page(std::int8_t page) {

@@ -32,7 +32,7 @@ Rect frame_rect(int left, int top, int width, int height) {
                 std::min(top + height + 1, screen_rows)};
 }
 
-bool usable(const Rect& r) { return r.left <= r.right && r.top <= r.bottom; }
+bool has_cells(const Rect& r) { return r.left <= r.right && r.top <= r.bottom; }
 
 // Writing the screen's last cell with putch would scroll the whole screen.
 void frame_char(int col, int row, std::uint8_t ch) {
@@ -53,7 +53,7 @@ void open_popup(int left, int top, int width, int height, const char* title, int
     popup_depth = popup_depth == ring_size - 1 ? 0 : popup_depth + 1;
     const Rect r = frame_rect(left, top, width, height);
     saved_rect[popup_depth] = r;
-    if (usable(r)) gettext(r.left, r.top, r.right, r.bottom, popup_save[popup_depth].data());
+    if (has_cells(r)) gettext(r.left, r.top, r.right, r.bottom, popup_save[popup_depth].data());
     gettextinfo(&popup_info[popup_depth]);
     ++open_count;
 
@@ -81,7 +81,7 @@ void open_popup(int left, int top, int width, int height, const char* title, int
     const Rect inside{left, top, std::min(left + width, screen_cols), std::min(top + height, screen_rows)};
     // An inside wholly off the screen is no window; clearing would then wipe
     // the whole screen instead.
-    if (inside.left >= 1 && inside.top >= 1 && usable(inside)) {
+    if (inside.left >= 1 && inside.top >= 1 && has_cells(inside)) {
         window(inside.left, inside.top, inside.right, inside.bottom);
         clrscr();
     }
@@ -92,7 +92,7 @@ void close_popup(int left, int top, int width, int height, int text_color, int b
     textcolor(text_color);
     textbackground(back_color);
     const Rect r = frame_rect(left, top, width, height);
-    if (usable(r)) puttext(r.left, r.top, r.right, r.bottom, popup_save[popup_depth].data());
+    if (has_cells(r)) puttext(r.left, r.top, r.right, r.bottom, popup_save[popup_depth].data());
     const WindowInfo& info = popup_info[popup_depth];
     window(info.left, info.top, info.right, info.bottom);
     popup_depth = popup_depth == 0 ? ring_size - 1 : popup_depth - 1;

@@ -8,8 +8,6 @@
 
 namespace {
 
-int upper(int c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
-
 // Writes text at the cursor, but never lets the window scroll: a message that
 // does not fit is cut where the window ends, so the prompt line and the
 // error box can't push the drawing beneath them off the screen.
@@ -29,6 +27,11 @@ void put_glyph(std::uint8_t ch) {
 
 }  // namespace
 
+int getch_upper() {
+    const int c = getch();
+    return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c;
+}
+
 void show_prompt(const char* message) {
     enter_whole_screen();
     gotoxy(1, prompt_row);
@@ -41,7 +44,7 @@ void show_prompt(const char* message) {
 std::uint8_t ask_yes_no() {
     put_clipped("(Y/N)");
     int answer;
-    do answer = upper(getch());
+    do answer = getch_upper();
     while (answer != 'Y' && answer != 'N');
     put_clipped(answer == 'Y' ? "Y" : "N");
     return answer == 'Y' ? 1 : 0;
@@ -54,8 +57,7 @@ void read_line(std::int8_t column, std::int8_t row, std::uint8_t max_len, char* 
     for (int i = 0; i < count; ++i) put_glyph(static_cast<std::uint8_t>(text[i]));
     for (int i = count; i < max_len; ++i) put_glyph('_');
     gotoxy(column + count, row);
-    for (int c = getch(); c != key::enter_char; c = getch()) {
-        c = upper(c);
+    for (int c = getch_upper(); c != key::enter_char; c = getch_upper()) {
         if (c == key::esc_char) {
             text[0] = 0;
             return;

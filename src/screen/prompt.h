@@ -10,6 +10,9 @@
 // status line.
 constexpr int prompt_row = screen_rows;
 
+// Waits for a key as getch does; a lower-case letter comes in upper case,
+// as the answers and the names typed on the prompt line are.
+int getch_upper();
 void show_prompt(const char* message);
 std::uint8_t ask_yes_no();
 // Edits `text` in place at (column, row) of the current window; `text` holds

@@ -38,6 +38,22 @@ static_assert(menu_width() == 80, "the menu bar fills row 2 exactly");
     end_program(0);
 }
 
+void about_box() {
+    popup(10, 10, 30, 7, "Tarnwick", 1, 15, 4);
+    textcolor(15);
+    cputs("        From Tarnwick\r\n");
+    cputs("       Glyphmere\r\n");
+    cputs(" Copyright (C) 2026 Tarnwick\r\n");
+    cputs("\r\n");
+    textcolor(5);
+    cputs("The Lantern Room BBS\r\n");
+    cputs("Node 1: 555-0142, 24 hours\r\n");
+    cputs("17 Harrow Quay, Suite 4\r\n");
+    cputs("Port Ellery, ME 04101");
+    getch();
+    popup(10, 10, 30, 7, "", 0, 0, 0);
+}
+
 }  // namespace
 
 int menu_bar() {
@@ -67,22 +83,6 @@ int menu_bar() {
             }
         }
     }
-}
-
-void about_box() {
-    popup(10, 10, 30, 7, "Tarnwick", 1, 15, 4);
-    textcolor(15);
-    cputs("        From Tarnwick\r\n");
-    cputs("       Glyphmere\r\n");
-    cputs(" Copyright (C) 2026 Tarnwick\r\n");
-    cputs("\r\n");
-    textcolor(5);
-    cputs("The Lantern Room BBS\r\n");
-    cputs("Node 1: 555-0142, 24 hours\r\n");
-    cputs("17 Harrow Quay, Suite 4\r\n");
-    cputs("Port Ellery, ME 04101");
-    getch();
-    popup(10, 10, 30, 7, "", 0, 0, 0);
 }
 
 void app_main() {

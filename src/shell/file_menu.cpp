@@ -9,7 +9,6 @@
 namespace {
 constexpr const char* lines[3] = {"Load(ALT-L)", "Save(ALT-S", "Return To Editing"};
 constexpr std::uint8_t return_line = 2;
-}  // namespace
 
 void file_menu_item(std::uint8_t index, std::uint8_t selected, const char* text) {
     if (index == selected) textcolor(15);
@@ -18,6 +17,8 @@ void file_menu_item(std::uint8_t index, std::uint8_t selected, const char* text)
     clreol();
     cprintf("\r\n");
 }
+
+}  // namespace
 
 void file_menu() {
     std::uint8_t selected = 0;

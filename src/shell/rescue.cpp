@@ -25,12 +25,12 @@ char name[path_bytes];
 std::array<std::uint8_t, max_line_bytes> line_bytes;
 char message[path_bytes + 128];
 
-enum class Kept { not_yet, nothing_to_keep, kept, lost };
-Kept kept = Kept::not_yet;
+enum class Outcome { not_yet, nothing_to_keep, kept, lost };
+Outcome outcome = Outcome::not_yet;
 int lost_error = 0;
 
 // `dir` + "/" + what, or what alone in the working folder (dir empty).
-bool join(char* path, const char* dir, const char* what) {
+bool path_in(char* path, const char* dir, const char* what) {
     const int len = *dir ? std::snprintf(path, path_bytes, "%s/%s", dir, what)
                          : std::snprintf(path, path_bytes, "%s", what);
     return len > 0 && static_cast<std::size_t>(len) < path_bytes;
@@ -40,7 +40,7 @@ bool join(char* path, const char* dir, const char* what) {
 // disk, gives it the first free rescue name there. Whatever fails, nothing
 // but a whole rescue file is left.
 bool keep_in(const char* dir, int last) {
-    if (!join(name, dir, save_name) || !create_hidden_beside(out, temp, name, ".tmp")) return false;
+    if (!path_in(name, dir, save_name) || !create_hidden_beside(out, temp, name, ".tmp")) return false;
     SgrState state = fresh_sgr_state();
     for (int n = 0; n <= last; ++n) {
         const Cell* cells = live_line(n);
@@ -54,7 +54,7 @@ bool keep_in(const char* dir, int last) {
                 std::snprintf(numbered, sizeof numbered, "%s", save_name);
             else
                 std::snprintf(numbered, sizeof numbered, "%s.%d", save_name, n);
-            if (!join(name, dir, numbered)) break;
+            if (!path_in(name, dir, numbered)) break;
             if (take_new_name(temp, name)) {
                 sync_directory(name);
                 return true;
@@ -92,13 +92,13 @@ void tell(const char* text) {
 }  // namespace
 
 void keep_rescue_copy() {
-    if (kept != Kept::not_yet) return;
+    if (outcome != Outcome::not_yet) return;
     int last = -1;
     if (drawing_begun())
         for (int n = 0; n < buffer_lines; ++n)
             if (line_holds_anything(live_line(n))) last = n;
     if (last < 0) {
-        kept = Kept::nothing_to_keep;
+        outcome = Outcome::nothing_to_keep;
         return;
     }
 
@@ -110,18 +110,18 @@ void keep_rescue_copy() {
     for (const char* dir : folders) {
         if (!dir) continue;
         if (keep_in(dir, last)) {
-            kept = Kept::kept;
+            outcome = Outcome::kept;
             return;
         }
         lost_error = errno;
     }
-    kept = Kept::lost;
+    outcome = Outcome::lost;
 }
 
 void tell_where_rescue_copy_is() {
-    if (kept == Kept::kept)
+    if (outcome == Outcome::kept)
         std::snprintf(message, sizeof message, "glyphmere: the drawing is saved in %s\n", name);
-    else if (kept == Kept::lost)
+    else if (outcome == Outcome::lost)
         std::snprintf(message, sizeof message,
                       "glyphmere: the drawing could not be kept anywhere (working folder, $HOME, temporary "
                       "folder): %s\n",
