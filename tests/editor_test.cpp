@@ -91,8 +91,8 @@ TEST(Editor, CursorRulesAtTheEdges) {
     };
     for (const Case& c : cases) {
         const auto r = edit(c.k, [&c] {
-            cur_x = static_cast<std::int16_t>(c.x);
-            cur_y = static_cast<std::int16_t>(c.y);
+            cur_x = c.x;
+            cur_y = c.y;
         });
         ASSERT_TRUE(r.body_returned) << c.name << r.err;
         EXPECT_EQ(r.editor.cur_x, c.ex) << c.name;
@@ -240,7 +240,7 @@ TEST(Editor, InsertAndDeleteCells) {
                 const Cell v{static_cast<std::uint8_t>(col <= 77 ? 'a' + (col - 1) % 26 : "xyz"[col - 78]), 0x1E};
                 puttext(col, 10, col, 10, &v);
             }
-            cur_x = static_cast<std::int16_t>(c.x);
+            cur_x = c.x;
             cur_y = 8;
         });
         ASSERT_TRUE(r.body_returned) << c.name << r.err;
@@ -279,9 +279,9 @@ TEST(Editor, InsertAndDeleteLinesMoveTheWholeBufferBelowTheCursor) {
     };
     for (const Case& c : cases) {
         const auto r = edit({c.k}, [&c] {
-            top_line = static_cast<std::int16_t>(c.top);
+            top_line = c.top;
             label_buffer();
-            cur_y = static_cast<std::int16_t>(c.line - c.top + 1);
+            cur_y = c.line - c.top + 1;
             cur_x = 7;
         });
         ASSERT_TRUE(r.body_returned) << c.name << r.err;
@@ -345,10 +345,10 @@ TEST(StatusLine, TextColoursAndDigits) {
     };
     for (const Case& c : cases) {
         const auto r = edit({}, [&c] {
-            top_line = static_cast<std::int16_t>(c.top);
-            cur_y = static_cast<std::int16_t>(c.y);
-            cur_x = static_cast<std::int16_t>(c.x);
-            char_set = static_cast<std::int16_t>(c.set);
+            top_line = c.top;
+            cur_y = c.y;
+            cur_x = c.x;
+            char_set = c.set;
             const std::string filler(80, '#');
             gotoxy(1, 25);
             textattr(0x4E);

@@ -44,7 +44,7 @@ ScenarioResult feed(const std::string& bytes, int top, int x, int y) {
         fill_load_window();
         window(1, load_top, screen_cols, screen_rows);
         textattr(14);
-        top_line = static_cast<std::int16_t>(top);
+        top_line = top;
         gotoxy(x, y);
         for (unsigned char b : bytes) feed_char(b);
     });

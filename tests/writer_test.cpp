@@ -288,7 +288,7 @@ std::function<void()> save_busy_screen(int y, std::function<void()> before = {})
         fresh_start();
         const ScreenImage s = busy_screen();
         puttext(1, 1, 80, 25, s.data());
-        cur_y = static_cast<std::int16_t>(y);
+        cur_y = y;
         if (before) before();
         save_ansi();
     };
@@ -409,8 +409,8 @@ TEST(SaveAnsi, NumberOfLinesFollowsTheCursor) {
                 std::snprintf(label, sizeof label, "L%03d", n);
                 for (int i = 0; i < 4; ++i) text_buf[n][i] = Cell{static_cast<std::uint8_t>(label[i]), 0x0F};
             }
-            top_line = static_cast<std::int16_t>(c.top);
-            cur_y = static_cast<std::int16_t>(c.y);
+            top_line = c.top;
+            cur_y = c.y;
             redraw_view();
             save_ansi();
         });

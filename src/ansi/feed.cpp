@@ -25,8 +25,8 @@ bool is_final(std::uint8_t b) { return b >= 'A' && b <= 127 && b != '['; }
 // that follows can take it down to row 23 but never scroll the load window
 // itself: the next call moves it back up.
 void follow_load_cursor() {
-    cur_y = static_cast<std::int16_t>(wherey());
-    cur_x = static_cast<std::int16_t>(wherex());
+    cur_y = wherey();
+    cur_x = wherex();
     follow_cursor();
     gotoxy(cur_x, cur_y);
 }
@@ -36,11 +36,11 @@ void follow_load_cursor() {
 // the row, so cur_x is taken and the cursor set only when the row changed;
 // follow_load_cursor after the last byte leaves cur_x as the screen has it.
 inline void follow_load_cursor_fast() {
-    const auto row = static_cast<std::int16_t>(wherey());
+    const int row = wherey();
     cur_y = row;
     follow_cursor();
     if (cur_y != row) {
-        cur_x = static_cast<std::int16_t>(wherex());
+        cur_x = wherex();
         gotoxy(cur_x, cur_y);
     }
 }

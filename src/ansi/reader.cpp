@@ -20,8 +20,6 @@ namespace {
 // The file passes through this block; nothing is allocated for a load.
 std::array<std::uint8_t, 64 * 1024> file_block;
 
-constexpr int name_len = 70;
-
 // How opening the named file for a load went.
 enum class Opened { file, not_found, not_regular };
 
@@ -34,7 +32,7 @@ Opened open_load_file(const char* name, int& fd) {
     constexpr int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
     fd = *name ? open(name, flags) : -1;
     if (fd < 0 && errno == ENOENT) {
-        char found[name_len + 1];
+        char found[file_name_chars + 1];
         if (find_name_any_case(name, found, sizeof found)) fd = open(found, flags);
     }
     if (fd < 0) return Opened::not_found;
@@ -60,9 +58,9 @@ void load_ansi() {
     enter_whole_screen();
     gotoxy(1, prompt_row);
     clreol();
-    std::array<char, name_len + 1> name{};
+    std::array<char, file_name_chars + 1> name{};
     std::strcpy(name.data(), "SCREEN.ANS");
-    read_line(1, prompt_row, name_len, name.data());
+    read_line(1, prompt_row, file_name_chars, name.data());
     enter_load_window();
 
     int fd = -1;

@@ -12,8 +12,6 @@ const std::array<Attr, 8> wwiv_color_attrs = {7, 11, 14, 5, 31, 2, 140, 9};
 
 namespace {
 
-constexpr std::uint8_t name_length = 70;
-
 Replacement file;
 std::array<std::uint8_t, max_line_bytes> line_bytes;
 
@@ -79,9 +77,9 @@ void save_ansi() {
     if (!ask_yes_no()) return;
     gotoxy(1, prompt_row);
     clreol();
-    char name[name_length + 1];
+    char name[file_name_chars + 1];
     std::strcpy(name, "SCREEN.ANS");
-    read_line(1, prompt_row, name_length, name);
+    read_line(1, prompt_row, file_name_chars, name);
     const std::uint8_t lead_in = ask_wwiv_lead_in();
     enter_load_window();
     if (!begin_replace(file, name)) {

@@ -4,10 +4,10 @@
 #include "screen/popup.h"
 
 std::array<BufferLine, buffer_lines> text_buf{};
-std::int16_t cur_x = 1;
-std::int16_t cur_y = 1;
-std::int16_t top_line = 0;
-std::int16_t char_set = 0;
+int cur_x = 1;
+int cur_y = 1;
+int top_line = 0;
+int char_set = 0;
 std::uint8_t fg_color = 0;
 std::uint8_t bg_color = 0;
 KeyCode last_key = 0;
@@ -21,7 +21,7 @@ bool screen_in_save = false;
 // the editor stood in it.
 struct DrawingAside {
     std::array<BufferLine, buffer_lines> lines;
-    std::int16_t x, y, top;
+    int x, y, top;
     bool held;  // until the file is open, or the drawing is back
 };
 DrawingAside aside;

@@ -84,8 +84,8 @@ void extended_key(KeyCode k) {
     switch (k) {
     case key::home: cur_x = 1; break;
     case key::end: cur_x = screen_cols; break;
-    case key::left: cur_x = static_cast<std::int16_t>(cur_x == 1 ? screen_cols : cur_x - 1); break;
-    case key::right: cur_x = static_cast<std::int16_t>(cur_x == screen_cols ? 1 : cur_x + 1); break;
+    case key::left: cur_x = cur_x == 1 ? screen_cols : cur_x - 1; break;
+    case key::right: cur_x = cur_x == screen_cols ? 1 : cur_x + 1; break;
     case key::up: --cur_y; follow_cursor(); break;
     case key::down: ++cur_y; follow_cursor(); break;
     case key::ins: insert_cell(); break;

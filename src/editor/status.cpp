@@ -45,10 +45,10 @@ void draw_status_line() {
 void function_key(int n) {
     if (n >= 1 && n <= 8) {
         putch_within_window(char_sets[char_set][n - 1]);
-        cur_x = static_cast<std::int16_t>(cur_x == screen_cols ? 1 : cur_x + 1);
+        cur_x = cur_x == screen_cols ? 1 : cur_x + 1;
     } else if (n == 9) {
-        char_set = static_cast<std::int16_t>(char_set == 0 ? 15 : char_set - 1);
+        char_set = char_set == 0 ? 15 : char_set - 1;
     } else if (n == 10) {
-        char_set = static_cast<std::int16_t>(char_set == 15 ? 0 : char_set + 1);
+        char_set = char_set == 15 ? 0 : char_set + 1;
     }
 }

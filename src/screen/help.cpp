@@ -67,7 +67,7 @@ bool find_help_file(char* path, unsigned size) {
     return help_path_in(path, size, datadir, sizeof datadir - 1) && readable_file(path);
 }
 
-void show_help_page(std::int8_t page) {
+void show_help_page(int page) {
     char path[4096];
     std::FILE* f = find_help_file(path, sizeof path) ? std::fopen(path, "rb") : nullptr;
     if (!f) missing_help_file();

@@ -102,8 +102,8 @@ void close_popup(int left, int top, int width, int height, int text_color, int b
 
 }  // namespace
 
-void popup(std::int16_t left, std::int16_t top, std::int16_t width, std::int16_t height, const char* title,
-           std::int16_t text_color, std::int16_t back_color, std::int16_t title_back) {
+void popup(int left, int top, int width, int height, const char* title, int text_color, int back_color,
+           int title_back) {
     if (title && *title) {
         // Four open pop-ups fill the ring: a fifth would overwrite the slot of
         // the outermost one, which is still needed. It is refused, and so is

@@ -50,7 +50,7 @@ std::uint8_t ask_yes_no() {
     return answer == 'Y' ? 1 : 0;
 }
 
-void read_line(std::int8_t column, std::int8_t row, std::uint8_t max_len, char* text) {
+void read_line(int column, int row, int max_len, char* text) {
     int count = static_cast<int>(strnlen(text, max_len));
     gotoxy(column, row);
     textcolor(14);

@@ -18,7 +18,7 @@
 struct LoadState {
     ConsoleState console;
     std::array<BufferLine, buffer_lines> buffer;
-    std::int16_t x, y, top;
+    int x, y, top;
     Collector collector;  // only the collected part of the sequence counts
     Attr attr;
     std::uint8_t saved_col, saved_row;

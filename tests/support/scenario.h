@@ -16,7 +16,7 @@
 #include "types.h"
 
 struct EditorState {
-    std::int16_t cur_x, cur_y, top_line, char_set;
+    int cur_x, cur_y, top_line, char_set;
     std::uint8_t fg_color, bg_color;
     KeyCode last_key;
 };
