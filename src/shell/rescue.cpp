@@ -79,13 +79,7 @@ void tell(const char* text) {
         const int own = open("/proc/self/fd/2", O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         if (own >= 0) fd = own;
     }
-    for (std::size_t left = std::strlen(text); left > 0;) {
-        const ssize_t done = write(fd, text, left);
-        if (done < 0 && errno == EINTR) continue;
-        if (done <= 0) break;
-        text += done;
-        left -= static_cast<std::size_t>(done);
-    }
+    write_all(fd, text, std::strlen(text));
     if (fd != 2) close(fd);
 }
 
