@@ -108,11 +108,6 @@ std::string listing(const std::string& dir) {
     return out;
 }
 
-std::string file_of(const ScenarioResult& r, const std::string& name) {
-    const auto it = r.files.find(name);
-    return it == r.files.end() ? "<no file>" : it->second;
-}
-
 // Which of the two drawings a file holds, byte for byte, or how long it is.
 std::string which(const std::string& content) {
     if (content == old_drawing) return "old";

@@ -1,6 +1,6 @@
 // The ANSI writer: the bytes of each cell and line (in-process, through the
-// encoder with its state passed in), then save_ansi and the hangup rescue as
-// scenarios, including saves that fail part way.
+// encoder with its state passed in), then save_ansi as scenarios, including
+// saves that fail part way.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -16,56 +16,21 @@
 #include <vector>
 
 #include "ansi/encoder.h"
-#include "shell/rescue.h"
 #include "ansi/writer.h"
 #include "editor/drawing.h"
-#include "editor/editor.h"
 #include "script_keys.h"
 #include "scenario.h"
 #include "screen_setup.h"
 #include "screen/console.h"
-#include "screen/frontend.h"
-#include "screen/popup.h"
 
 namespace {
 
 using namespace std::string_literals;
 
-// Bytes made readable: ESC as "ESC", other controls as <XX>.
-std::string show(const std::string& bytes) {
-    std::string out;
-    for (const unsigned char c : bytes) {
-        if (c == 0x1B) {
-            out += "ESC";
-        } else if (c < 0x20 || c >= 0x7F) {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "<%02X>", c);
-            out += hex;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out;
-}
-
 std::string color(SgrState& s, Attr a, std::uint8_t lead_in = wwiv_off) {
     std::uint8_t out[max_color_bytes];
     const std::size_t n = encode_color(s, a, lead_in, out);
     return std::string(reinterpret_cast<const char*>(out), n);
-}
-
-BufferLine blank_line(Attr a = 0x0F) {
-    BufferLine line;
-    line.fill(Cell{' ', a});
-    return line;
-}
-
-// A line with `text` from column `col` in attribute `a`, blanks in 0x0F elsewhere.
-BufferLine text_line(const std::string& text, Attr a, int col = 1) {
-    BufferLine line = blank_line();
-    for (std::size_t i = 0; i < text.size(); ++i)
-        line[col - 1 + i] = Cell{static_cast<std::uint8_t>(text[i]), a};
-    return line;
 }
 
 std::string encode(SgrState& s, const BufferLine& line, std::uint8_t lead_in = wwiv_off) {
@@ -254,13 +219,6 @@ TEST(WriterEncoder, NextLineStartsAtOnceAfterColumn80) {
 
 constexpr KeyCode yes = 'y', no = 'n';
 
-void put_text(int col, int row, const std::string& text, Attr a) {
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const Cell c{static_cast<std::uint8_t>(text[i]), a};
-        puttext(col + static_cast<int>(i), row, col + static_cast<int>(i), row, &c);
-    }
-}
-
 // A screen with a title row, a menu row, a drawing of every attribute in
 // rows 3 to 24 and a status row, so that every row shows whether it came back.
 ScreenImage busy_screen() {
@@ -298,11 +256,6 @@ ScenarioOptions with_file(const std::string& name, const std::string& content) {
     ScenarioOptions o;
     o.files[name] = content;
     return o;
-}
-
-std::string file_of(const ScenarioResult& r, const std::string& name = "SCREEN.ANS") {
-    const auto it = r.files.find(name);
-    return it == r.files.end() ? "<no file>" : it->second;
 }
 
 // The files of the working directory other than the given ones: a temporary
@@ -612,119 +565,6 @@ TEST(SaveAnsi, ASymbolicLinkStaysALinkAndItsFileIsReplaced) {
     ASSERT_TRUE(r.body_returned) << r.err;
     EXPECT_EQ(file_of(r, "report.txt"), "link art/real.ans 0640 real.ans");
     EXPECT_EQ(file_of(r), encode_lines(view_lines(busy_screen())));
-}
-
-// ---- the rescue --------------------------------------------------------------
-
-// The body draws, registers the rescue, then waits for keys in some state;
-// the stop signal is acted on at the key wait where `when` holds, as the
-// terminal front end does.
-ScenarioResult rescue(const std::vector<KeyCode>& k, std::function<void()> body, std::function<bool()> when,
-                      ScenarioOptions o = {}) {
-    o.on_wait = [when](int) {
-        if (when()) handle_stop_signal(SIGHUP);
-    };
-    return run_scenario(
-        k,
-        [body] {
-            fresh_start();
-            install_rescue();
-            body();
-        },
-        o);
-}
-
-bool always() { return true; }
-
-TEST(Rescue, WritesTheBufferWithTheLiveView) {
-    // The view (top_line 5) is newer than the buffer's copy of its lines;
-    // line 2, outside the view, is only in the buffer.
-    const auto r = rescue(
-        {},
-        [] {
-            top_line = 5;
-            text_buf[2] = text_line("buffer", 0x0F);
-            text_buf[5] = text_line("old", 0x0F);
-            redraw_view();
-            put_text(1, 3, "live", 0x1E);
-            put_text(1, 6, "ab", 0x0F);  // line 8
-            getch();
-        },
-        always);
-    EXPECT_EQ(r.exit_status, 1);
-    const std::string expected =
-        "\x1b[1;37;40m \r\n \r\nbuffer\r\n \r\n \r\n\x1b[33;44mlive\r\n\x1b[37;40m \r\n \r\nab\r\n";
-    EXPECT_EQ(show(file_of(r, "glyphmere.save")), show(expected));
-    EXPECT_NE(r.err.find("glyphmere.save"), std::string::npos) << r.err;
-}
-
-TEST(Rescue, TakesTheDrawingFromUnderAPopUp) {
-    const auto r = rescue(
-        {},
-        [] {
-            put_text(10, 4, "AB", 0x1E);
-            popup(10, 3, 20, 3, "Dialog", 0, 15, 15);
-            cputs("covering text");
-            getch();
-        },
-        [] { return popups_open() == 1; });
-    EXPECT_EQ(r.exit_status, 1);
-    EXPECT_EQ(show(file_of(r, "glyphmere.save")), show("\x1b[1;37;40m \r\n         \x1b[33;44mAB\r\n"));
-    EXPECT_EQ(row_text(r.screen, 2, 17, 6), "Dialog") << "the screen is left as it was";
-}
-
-TEST(Rescue, TakesTheDrawingFromUnderTheHelpPage) {
-    ScenarioOptions o;
-    o.files["help.dat"] = test_help_dat();
-    const auto r = rescue(
-        {key::alt('h')},
-        [] {
-            put_text(1, 3, "Hi", 0x0F);
-            edit_screen();
-        },
-        [] { return screen_is_aside(); }, o);
-    EXPECT_EQ(r.exit_status, 1);
-    EXPECT_EQ(cell(r.screen, 1, 3).ch, 'B') << "help page 1 was showing";
-    EXPECT_EQ(show(file_of(r, "glyphmere.save")), show("\x1b[1;37;40mHi\r\n"));
-}
-
-TEST(Rescue, NeverOverwritesAnEarlierRescue) {
-    ScenarioOptions o;
-    o.files["glyphmere.save"] = "first";
-    o.files["glyphmere.save.1"] = "second";
-    const auto r = rescue({}, [] { put_text(1, 3, "x", 0x0F); getch(); }, always, o);
-    EXPECT_EQ(r.exit_status, 1);
-    EXPECT_EQ(file_of(r, "glyphmere.save"), "first");
-    EXPECT_EQ(file_of(r, "glyphmere.save.1"), "second");
-    EXPECT_EQ(show(file_of(r, "glyphmere.save.2")), show("\x1b[1;37;40mx\r\n"));
-    EXPECT_NE(r.err.find("glyphmere.save.2"), std::string::npos) << r.err;
-}
-
-TEST(Rescue, NothingToKeepWritesNoFile) {
-    struct Case {
-        const char* name;
-        std::function<void()> body;
-    };
-    const Case cases[] = {
-        {"blanks on black in any foreground",
-         [] {
-             put_text(1, 3, "   ", 0x8C);
-             text_buf[200] = blank_line(0x07);
-             getch();
-         }},
-        // Before start-up has blanked the buffer the screen holds a start-up page.
-        {"start-up pages", [] {
-             for (auto& line : text_buf) line.fill(Cell{0, 0});
-             put_text(1, 3, "help page", 0x1E);
-             getch();
-         }},
-    };
-    for (const Case& c : cases) {
-        const auto r = rescue({}, c.body, always);
-        EXPECT_EQ(r.exit_status, 1) << c.name;
-        EXPECT_TRUE(r.files.empty()) << c.name;
-        EXPECT_EQ(r.err, "") << c.name;
-    }
 }
 
 }  // namespace
