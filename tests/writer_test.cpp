@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -22,6 +23,7 @@
 #include "scenario.h"
 #include "screen_setup.h"
 #include "screen/console.h"
+#include "screen/frontend.h"
 
 namespace {
 
@@ -460,6 +462,48 @@ TEST(SaveAnsi, ReplacesAnExistingFileWithoutAsking) {
 }
 
 // ---- saves that fail, and what survives a save -----------------------------
+
+// The screen and the cursor row at the moment a write went past the file
+// size limit: taken in the limit's signal, in the middle of a save.
+ScreenImage screen_at_failed_write;
+int cursor_row_at_failed_write = 0;
+void note_screen(int) {
+    screen_at_failed_write = video_memory();
+    cursor_row_at_failed_write = cursor_row();
+}
+
+// Each line goes out through the title row: shown there, then read back
+// cell by cell through the BIOS, with the cursor on that row, while rows 3
+// to 25 stand blank in the prompt's white on blue.
+TEST(SaveAnsi, ShowsEachLineOnTheTitleRowWhileItWrites) {
+    const auto r = run_scenario({yes, key::enter, no, key::enter}, [] {
+        rlimit old{};
+        getrlimit(RLIMIT_FSIZE, &old);
+        save_busy_screen(22, [old] {
+            std::signal(SIGXFSZ, note_screen);
+            const rlimit limit{1000, old.rlim_max};
+            setrlimit(RLIMIT_FSIZE, &limit);
+        })();
+        setrlimit(RLIMIT_FSIZE, &old);
+        std::ofstream out("at-failed-write", std::ios::binary);
+        out.write(reinterpret_cast<const char*>(screen_at_failed_write.data()), sizeof screen_at_failed_write);
+        out << static_cast<char>(cursor_row_at_failed_write);
+    });
+    ASSERT_TRUE(r.body_returned) << r.err;
+    const std::string taken = file_of(r, "at-failed-write");
+    ASSERT_EQ(taken.size(), sizeof(ScreenImage) + 1) << "the write never failed";
+    ScreenImage s;
+    std::memcpy(s.data(), taken.data(), sizeof s);
+    EXPECT_EQ(taken.back(), 1) << "the cursor stands on the title row";
+    const ScreenImage busy = busy_screen();
+    int shown = -1;  // the drawing's row whose line the title row shows
+    for (int row = 3; row <= 24 && shown < 0; ++row)
+        if (std::equal(s.begin(), s.begin() + 80, busy.begin() + (row - 1) * 80)) shown = row;
+    EXPECT_GT(shown, 3) << "a line past the first, as the file filled: " << row_text(s, 1);
+    EXPECT_EQ(row_text(s, 2), row_text(busy, 2)) << "the menu row stays";
+    for (int row = 3; row <= 25; ++row)
+        for (int col = 1; col <= 80; ++col) ASSERT_EQ(cell(s, col, row), (Cell{' ', 0x1F})) << col << "," << row;
+}
 
 TEST(SaveAnsi, AWriteFailingPartWayLeavesTheOldFileAndSaysSo) {
     const std::string old = "the old drawing\r\n";

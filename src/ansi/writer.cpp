@@ -56,6 +56,7 @@ std::uint8_t ask_wwiv_lead_in() {
 }
 
 // Writes buffer lines 0..last through row 1, stopping at a failed write.
+// Kept on purpose, the system's way (pinned by SaveAnsi.ShowsEachLineOnTheTitleRowWhileItWrites).
 void write_lines(int last, std::uint8_t lead_in) {
     SgrState state = fresh_sgr_state();
     BufferLine shown;

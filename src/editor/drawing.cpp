@@ -85,6 +85,8 @@ void clear_drawing() {
     textbackground(0);
     enter_drawing_window();
     clrscr();
+    // Kept on purpose, the system's way: every line from the cleared window, then a second clear that changes
+    // nothing (Editor.ClearBlanksDrawingAndBufferAndHomesCursor pins what it leaves).
     for (auto& line : text_buf) gettext(1, first_view_row + 1, screen_cols, first_view_row + 1, line.data());
     cur_y = 1;
     cur_x = 1;

@@ -40,6 +40,7 @@ void delete_cell() {
 }
 
 // Buffer lines travel through the prompt line, one block copy each way.
+// Kept on purpose, the system's way (pinned by Editor.InsertLineBlanksInCurrentColoursAndLeavesMovedLineOnRow25).
 void copy_line(int from, int to) {
     puttext(1, prompt_row, screen_cols, prompt_row, text_buf[from].data());
     gettext(1, prompt_row, screen_cols, prompt_row, text_buf[to].data());

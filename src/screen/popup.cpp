@@ -15,9 +15,8 @@ std::array<WindowInfo, ring_size> popup_info{};
 std::uint8_t popup_depth = 0;
 
 // Beyond the ring's own state: how many pop-ups are really open, and the
-// rectangle each slot saved, so that a sixth open or a stray close can be
-// refused instead of overwriting a slot that is still in use, and so that the
-// screen under open pop-ups can be rebuilt.
+// rectangle each slot saved, so that a fifth open or a stray close can be
+// refused, and so that the screen under open pop-ups can be rebuilt.
 int open_count = 0;
 int refused_opens = 0;
 struct Rect {
@@ -105,9 +104,10 @@ void close_popup(int left, int top, int width, int height, int text_color, int b
 void popup(int left, int top, int width, int height, const char* title, int text_color, int back_color,
            int title_back) {
     if (title && *title) {
-        // Four open pop-ups fill the ring: a fifth would overwrite the slot of
-        // the outermost one, which is still needed. It is refused, and so is
-        // the close that pairs with it.
+        // The ring holds four open pop-ups: a fifth would take slot 0, where
+        // the depth rests with none open, and a sixth would overwrite the
+        // outermost one's slot. It is refused, and so is the close that pairs
+        // with it (Popup.FifthOpenAndStrayCloseAreRefusedSafely).
         if (open_count == ring_size - 1) {
             ++refused_opens;
             return;

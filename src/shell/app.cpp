@@ -93,6 +93,8 @@ void app_main() {
     textbackground(0);
     textcolor(15);
     clrscr();
+    // Kept on purpose, the system's way: the buffer is blanked from the cleared screen (pinned by
+    // StartUp.ShowsPageZeroThenPageTwoThenBlankScreenAndBlankBuffer).
     for (auto& line : text_buf) gettext(1, title_row, screen_cols, title_row, line.data());
     for (;;) {
         const int item = menu_bar();
