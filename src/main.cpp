@@ -1,7 +1,7 @@
-#include "shell/rescue.h"
 #include "screen/console.h"
 #include "screen/frontend.h"
 #include "shell/app.h"
+#include "shell/rescue.h"
 #include "term/terminal.h"
 
 int main() {

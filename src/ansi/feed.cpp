@@ -1,7 +1,7 @@
 #include "ansi/feed.h"
 
+#include "ansi/encoder.h"
 #include "ansi/escape.h"
-#include "ansi/writer.h"
 #include "editor/drawing.h"
 #include "screen/console.h"
 
@@ -16,7 +16,7 @@ std::uint8_t wwiv_pending = 0;
 // The ESC, the "[" and 77 more bytes, with room left for the closing 0.
 constexpr std::uint8_t esc_full = max_sequence_bytes - 1;
 
-constexpr std::uint8_t ctrl_c = 3, ctrl_p = 16, esc = 27;
+constexpr std::uint8_t ctrl_c = wwiv_ctrl_c, ctrl_p = wwiv_ctrl_p, esc = 27;
 
 bool is_final(std::uint8_t b) { return b >= 'A' && b <= 127 && b != '['; }
 

@@ -8,8 +8,6 @@
 #include "screen/console.h"
 #include "screen/prompt.h"
 
-const std::array<Attr, 8> wwiv_color_attrs = {7, 11, 14, 5, 31, 2, 140, 9};
-
 namespace {
 
 Replacement file;
