@@ -28,10 +28,10 @@ constexpr Cell blank_cell{' ', 15};
 
 extern std::array<BufferLine, buffer_lines> text_buf;
 
-extern int cur_x;     // 1..80
-extern int cur_y;     // 1..22 between keys
-extern int top_line;  // 0..226
-extern int char_set;  // 0..15
+extern int cur_x;              // 1..80
+extern int cur_y;              // 1..22 between keys
+extern int top_line;           // 0..226
+extern int char_set;           // 0..15
 extern std::uint8_t fg_color;  // 0..15 or 128..143
 extern std::uint8_t bg_color;  // 0..7
 // The key word most recently read by the editor, the menu bar, the File menu
