@@ -133,7 +133,10 @@ void carry_out_control(std::uint8_t command, const EscapeParams& params, int cou
     textattr(load_attr);
 }
 
-void run_escape(const std::uint8_t* sequence, int length) {
+// Out of line on purpose: it ends a sequence, not every byte, and inlined
+// into the byte interpreter it made feed too large to stay inline in the
+// load loops, which then paid a call per byte.
+[[gnu::noinline]] void run_escape(const std::uint8_t* sequence, int length) {
     if (length >= 3 && sequence[1] == '[') {
         EscapeParams params{};
         int count = 0;
