@@ -19,7 +19,7 @@
 #include <vterm.h>
 #endif
 
-#include "ansi/reader.h"
+#include "ansi/feed.h"
 #include "editor/drawing.h"
 #include "screen/console.h"
 #include "screen/frontend.h"

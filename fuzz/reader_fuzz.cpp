@@ -20,7 +20,7 @@
 #include <cstring>
 
 #include "ansi/escape.h"
-#include "ansi/reader.h"
+#include "ansi/feed.h"
 #include "editor/drawing.h"
 #include "load_state.h"
 #include "screen/console.h"
@@ -35,8 +35,8 @@ constexpr int load_top = 3, load_bottom = 25;
 #define HARNESS_ONLY __attribute__((no_sanitize("coverage")))
 
 [[noreturn]] void broken(const char* rule) {
-    std::fprintf(stderr, "broken rule: %s (cur_x %d, cur_y %d, top_line %d, esc_len %d)\n", rule, cur_x, cur_y,
-                 top_line, esc_len);
+    std::fprintf(stderr, "broken rule: %s (cur_x %d, cur_y %d, top_line %d, sequence length %d)\n", rule, cur_x,
+                 cur_y, top_line, collector_state().length);
     std::abort();
 }
 
@@ -77,8 +77,9 @@ HARNESS_ONLY void check_between_bytes() {
     if (cur_y < 1 || cur_y > view_rows) broken("cur_y on the drawing's rows");
     if (cur_x < 1 || cur_x > screen_cols) broken("cur_x on the screen");
     if (wherey() != cur_y || wherex() != cur_x) broken("the cursor is where cur_x and cur_y say");
-    if (esc_len >= esc_buf.size() || (esc_len > 0 && esc_buf[esc_len] != 0))
-        broken("a sequence being collected ends in a 0 inside esc_buf");
+    const Collector c = collector_state();
+    if (c.length >= c.sequence.size() || (c.length > 0 && c.sequence[c.length] != 0))
+        broken("a sequence being collected ends in a 0 inside its buffer");
     if (!row_is(1, title_row) || !row_is(2, menu_row)) broken("rows 1 and 2 untouched");
     for (int c = 1; c <= screen_cols; ++c) {
         const Cell cell = screen_cell(c, screen_rows);

@@ -25,6 +25,7 @@
 
 #include "term/capabilities.h"
 #include "term/cp437.h"
+#include "tmux_capture.h"
 
 namespace {
 
@@ -61,92 +62,29 @@ Rgb palette_rgb(int n) {
     return {level(i / 36), level(i / 6 % 6), level(i % 6)};
 }
 
-// A terminal colour as the capture gives it.
-struct Colour {
-    enum Kind { standard, indexed, direct } kind = standard;
-    int index = -1;  // standard: ANSI 0-15, -1 the terminal's default; indexed: 0-255
-    Rgb rgb{};
-
-    // The PC colour, 0-15 (or 0-7 for a background), or -1 for the default.
-    int pc(bool background) const {
-        const int candidates = background ? 8 : 16;
-        if (kind == direct) return nearest_pc(rgb, candidates);
-        if (index < 0) return -1;
-        if (index < 16) return ansi_digit(index) + (index & 8);
-        return nearest_pc(palette_rgb(index), candidates);
-    }
-};
-
-struct Pen {
-    Colour fg, bg;
-    bool bold = false, blink = false, reverse = false;
-
-    // The PC attribute: foreground in bits 0-3, background 4-6, blink 7.
-    // The terminal's default colours stand for light grey on black, and
-    // bold for the bright half of the eight ANSI colours.
-    int attr() const {
-        int f = fg.pc(false), b = bg.pc(true);
-        if (f < 0) f = 7;
-        if (bold && fg.kind == Colour::standard && f < 8) f += 8;
-        if (b < 0) b = 0;
-        if (reverse) {
-            const int was_f = f;
-            f = b, b = was_f & 7;
-        }
-        return f | (b & 7) << 4 | (blink ? 0x80 : 0);
-    }
-};
-
-// One SGR's parameters, ';' or ':' between them, an empty one being 0.
-std::vector<int> numbers(std::string_view params) {
-    std::vector<int> out;
-    int value = 0;
-    for (const char c : params) {
-        if (c >= '0' && c <= '9') {
-            value = value * 10 + (c - '0');
-        } else if (c == ';' || c == ':') {
-            out.push_back(value);
-            value = 0;
-        }
-    }
-    out.push_back(value);
-    return out;
+// The PC colour, 0-15 (or 0-7 for a background), of a terminal colour, or
+// -1 for the terminal's default.
+int pc_colour(const CaptureColour& c, bool background) {
+    const int candidates = background ? 8 : 16;
+    if (c.kind == CaptureColour::direct) return nearest_pc({c.r, c.g, c.b}, candidates);
+    if (c.index < 0) return -1;
+    if (c.index < 16) return ansi_digit(c.index) + (c.index & 8);
+    return nearest_pc(palette_rgb(c.index), candidates);
 }
 
-// The colour after a 38 or 48 at p[i]: "5;n" or "2;r;g;b". Leaves i on the
-// colour's last number.
-Colour extended_colour(const std::vector<int>& p, std::size_t& i) {
-    Colour c;
-    if (i + 2 < p.size() && p[i + 1] == 5) {
-        c.kind = Colour::indexed, c.index = p[i + 2];
-        i += 2;
-    } else if (i + 4 < p.size() && p[i + 1] == 2) {
-        c.kind = Colour::direct, c.rgb = {p[i + 2], p[i + 3], p[i + 4]};
-        i += 4;
+// The PC attribute of a pen: foreground in bits 0-3, background 4-6, blink
+// 7. The terminal's default colours stand for light grey on black, and bold
+// for the bright half of the eight ANSI colours.
+int pc_attr(const CapturePen& pen) {
+    int f = pc_colour(pen.fg, false), b = pc_colour(pen.bg, true);
+    if (f < 0) f = 7;
+    if (pen.bold && pen.fg.kind == CaptureColour::standard && f < 8) f += 8;
+    if (b < 0) b = 0;
+    if (pen.reverse) {
+        const int was_f = f;
+        f = b, b = was_f & 7;
     }
-    return c;
-}
-
-void apply_sgr(Pen& pen, std::string_view params) {
-    const std::vector<int> p = numbers(params);
-    for (std::size_t i = 0; i < p.size(); ++i) {
-        const int n = p[i];
-        if (n == 0) pen = Pen{};
-        else if (n == 1) pen.bold = true;
-        else if (n == 5 || n == 6) pen.blink = true;
-        else if (n == 7) pen.reverse = true;
-        else if (n == 22) pen.bold = false;
-        else if (n == 25) pen.blink = false;
-        else if (n == 27) pen.reverse = false;
-        else if (n >= 30 && n <= 37) pen.fg = Colour{Colour::standard, n - 30, {}};
-        else if (n == 38) pen.fg = extended_colour(p, i);
-        else if (n == 39) pen.fg = Colour{};
-        else if (n >= 40 && n <= 47) pen.bg = Colour{Colour::standard, n - 40, {}};
-        else if (n == 48) pen.bg = extended_colour(p, i);
-        else if (n == 49) pen.bg = Colour{};
-        else if (n >= 90 && n <= 97) pen.fg = Colour{Colour::standard, n - 90 + 8, {}};
-        else if (n >= 100 && n <= 107) pen.bg = Colour{Colour::standard, n - 100 + 8, {}};
-    }
+    return f | (b & 7) << 4 | (pen.blink ? 0x80 : 0);
 }
 
 struct Cell {
@@ -163,47 +101,33 @@ bool fail(const std::string& why) {
 
 std::string where(int row, int col) { return "row " + std::to_string(row) + ", column " + std::to_string(col); }
 
-// Fills the screen from the capture. Colours carry over from one line to
-// the next, as tmux writes them.
+// Fills the screen from the capture, which must be 80 cells by 25 rows of
+// code page 437 glyphs.
 bool parse(std::string_view captured, Screen& screen) {
-    Pen pen;
     int row = 0, col = 0;
-    std::size_t i = 0;
-    while (i < captured.size()) {
-        const char c = captured[i];
-        if (c == '\n') {
-            if (col != width) return fail("row " + std::to_string(row + 1) + " is " + std::to_string(col) +
-                                          " cells wide, not " + std::to_string(width));
-            ++row, col = 0, ++i;
-            continue;
-        }
-        if (c == '\033') {
-            ++i;
-            if (i < captured.size() && captured[i] == '[') {
-                const std::size_t start = ++i;
-                while (i < captured.size() && !(captured[i] >= 0x40 && captured[i] <= 0x7E)) ++i;
-                if (i < captured.size() && captured[i] == 'm') apply_sgr(pen, captured.substr(start, i - start));
-                ++i;
-            } else if (i < captured.size() && captured[i] == ']') {  // OSC, to BEL or ST
-                while (i < captured.size() && captured[i] != '\a' && captured.substr(i, 2) != "\033\\") ++i;
-                i += (i < captured.size() && captured[i] == '\a') ? 1 : 2;
-            } else {
-                ++i;
+    const bool whole = walk_capture(
+        captured,
+        [&](const CapturePen& pen, char32_t glyph) {
+            if (row >= height) return fail("more than " + std::to_string(height) + " rows");
+            if (col >= width) return fail("row " + std::to_string(row + 1) + " is wider than " + std::to_string(width));
+            const int byte = cp437_from_unicode(glyph);
+            if (byte < 0) {
+                char name[16];
+                std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(glyph));
+                return fail(where(row + 1, col + 1) + ": " + name + " is not in code page 437");
             }
-            continue;
-        }
-        const char32_t glyph = next_code_point(captured, i);
-        if (row >= height) return fail("more than " + std::to_string(height) + " rows");
-        if (col >= width) return fail("row " + std::to_string(row + 1) + " is wider than " + std::to_string(width));
-        const int byte = cp437_from_unicode(glyph);
-        if (byte < 0) {
-            char name[16];
-            std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(glyph));
-            return fail(where(row + 1, col + 1) + ": " + name + " is not in code page 437");
-        }
-        screen[static_cast<std::size_t>(row * width + col)] = Cell{byte, pen.attr()};
-        ++col;
-    }
+            screen[static_cast<std::size_t>(row * width + col)] = Cell{byte, pc_attr(pen)};
+            ++col;
+            return true;
+        },
+        [&] {
+            if (col != width)
+                return fail("row " + std::to_string(row + 1) + " is " + std::to_string(col) + " cells wide, not " +
+                            std::to_string(width));
+            ++row, col = 0;
+            return true;
+        });
+    if (!whole) return false;
     if (col != 0) return fail("the last row has no line end");
     if (row != height) return fail(std::to_string(row) + " rows, not " + std::to_string(height));
     return true;

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 using Attr = std::uint8_t;     // bits 0-3 foreground, 4-6 background, 7 blink
-using KeyCode = std::uint16_t; // low byte character (0 for extended keys), high byte scan code
+using KeyCode = std::uint16_t; // low byte character (0 for extended keys), high byte scan code; keys.h names them
 
 struct Cell {
     std::uint8_t ch;
@@ -39,9 +39,3 @@ struct WindowInfo {
 // gives the ANSI digit, indexed by an ANSI digit the PC colour.
 inline constexpr char ansi_digit_map[9] = "04261537";
 constexpr int ansi_digit(int colour) { return ansi_digit_map[colour & 7] - '0'; }
-
-constexpr std::uint8_t key_char(KeyCode k) { return static_cast<std::uint8_t>(k & 0xFF); }
-constexpr std::uint8_t key_scan(KeyCode k) { return static_cast<std::uint8_t>(k >> 8); }
-constexpr KeyCode make_key(std::uint8_t scan, std::uint8_t ch) {
-    return static_cast<KeyCode>((scan << 8) | ch);
-}

@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "keys.h"
+#include "script_keys.h"
 #include "scenario.h"
 #include "screen/console.h"
 
@@ -269,7 +269,7 @@ INSTANTIATE_TEST_SUITE_P(Console, ConsoleOps, testing::ValuesIn(console_cases),
                          [](const auto& p) { return std::string(p.param.name); });
 
 TEST(Console, GetchSplitsExtendedKeyAndReadKeyDoesNot) {
-    const ScenarioResult r = run_scenario({key::F(1), key::ch('a'), key::Up}, [] {
+    const ScenarioResult r = run_scenario({key::f(1), key::ch('a'), key::up}, [] {
         const int a = getch(), b = getch(), c = getch();
         const KeyCode d = read_key();
         cprintf("%d %d %d %04X", a, b, c, d);
@@ -291,7 +291,7 @@ namespace {
 TEST(Console, ReadKeyDropsAScanCodeGetchStillOwes) {
     // An arrow closes a getch wait; the next read_key must not leave its scan
     // code for a later getch to hand over as a typed letter.
-    const ScenarioResult r = run_scenario({key::Right, key::Esc, key::ch('a')}, [] {
+    const ScenarioResult r = run_scenario({key::right, key::esc, key::ch('a')}, [] {
         const int first = getch();
         const KeyCode next = read_key();
         const int after = getch();

@@ -9,7 +9,7 @@
 #include "editor/drawing.h"
 #include "editor/editor.h"
 #include "editor/status.h"
-#include "keys.h"
+#include "script_keys.h"
 #include "scenario.h"
 #include "screen_setup.h"
 #include "screen/console.h"
@@ -48,7 +48,7 @@ std::string label(int n) {
 // Runs the editor from a fresh start; `setup` runs before it, and the view is
 // stored into the buffer after Esc so the buffer shows everything.
 ScenarioResult edit(std::vector<KeyCode> k, std::function<void()> setup = {}, const ScenarioOptions& options = {}) {
-    k.push_back(key::Esc);
+    k.push_back(key::esc);
     return run_scenario(
         k,
         [setup] {
@@ -79,20 +79,20 @@ TEST(Editor, CursorRulesAtTheEdges) {
     const Case cases[] = {
         {"type at column 80 wraps to next row", 80, 5, typed("a"), 1, 6},
         {"type at column 80 of row 22 stays on row 22", 80, 22, typed("a"), 1, 22},
-        {"left at column 1 goes to 80 same row", 1, 7, {key::Left}, 80, 7},
-        {"right at column 80 goes to 1 same row", 80, 7, {key::Right}, 1, 7},
-        {"backspace at column 1 does nothing", 1, 4, {key::Backspace}, 1, 4},
-        {"backspace moves left", 10, 4, {key::Backspace}, 9, 4},
-        {"home and end", 40, 4, {key::Home, key::Right, key::End}, 80, 4},
-        {"enter goes to column 1 of next row", 40, 4, {key::Enter}, 1, 5},
-        {"up on row 1 at top stays", 5, 1, {key::Up}, 5, 1},
-        {"down on row 22 scrolls, stays on 22", 5, 22, {key::Down}, 5, 22},
-        {"unbound keys do nothing", 5, 5, {key::F(11), key::alt('q'), 0}, 5, 5},
+        {"left at column 1 goes to 80 same row", 1, 7, {key::left}, 80, 7},
+        {"right at column 80 goes to 1 same row", 80, 7, {key::right}, 1, 7},
+        {"backspace at column 1 does nothing", 1, 4, {key::backspace}, 1, 4},
+        {"backspace moves left", 10, 4, {key::backspace}, 9, 4},
+        {"home and end", 40, 4, {key::home, key::right, key::end}, 80, 4},
+        {"enter goes to column 1 of next row", 40, 4, {key::enter}, 1, 5},
+        {"up on row 1 at top stays", 5, 1, {key::up}, 5, 1},
+        {"down on row 22 scrolls, stays on 22", 5, 22, {key::down}, 5, 22},
+        {"unbound keys do nothing", 5, 5, {key::f(11), key::alt('q'), 0}, 5, 5},
     };
     for (const Case& c : cases) {
         const auto r = edit(c.k, [&c] {
-            cur_x = static_cast<std::int16_t>(c.x);
-            cur_y = static_cast<std::int16_t>(c.y);
+            cur_x = c.x;
+            cur_y = c.y;
         });
         ASSERT_TRUE(r.body_returned) << c.name << r.err;
         EXPECT_EQ(r.editor.cur_x, c.ex) << c.name;
@@ -101,7 +101,7 @@ TEST(Editor, CursorRulesAtTheEdges) {
 }
 
 TEST(Editor, BackspaceBlanksTheCellToTheLeftOnly) {
-    const auto r = edit(keys(typed("abc"), std::vector<KeyCode>{key::Left, key::Backspace}));
+    const auto r = edit(keys(typed("abc"), std::vector<KeyCode>{key::left, key::backspace}));
     ASSERT_TRUE(r.body_returned) << r.err;
     EXPECT_EQ(row_text(r.screen, 3, 1, 3), "a c");
     EXPECT_EQ(r.editor.cur_x, 2);
@@ -125,7 +125,7 @@ TEST(Editor, OtherControlBytesAreDrawnAsGlyphs) {
 }
 
 TEST(Editor, EnterAndDownOnRow22ScrollUnlessAtTheBottom) {
-    for (const KeyCode k : {key::Enter, key::Down}) {
+    for (const KeyCode k : {key::enter, key::down}) {
         const auto r = edit({k}, [] {
             label_buffer();
             cur_y = 22;
@@ -148,7 +148,7 @@ TEST(Editor, EnterAndDownOnRow22ScrollUnlessAtTheBottom) {
 }
 
 TEST(Editor, UpOnRow1ScrollsBack) {
-    const auto r = edit({key::Up}, [] {
+    const auto r = edit({key::up}, [] {
         top_line = 10;
         label_buffer();
     });
@@ -167,11 +167,11 @@ TEST(Editor, WalkToLine247AndBackKeepsEverythingWritten) {
         std::snprintf(text, sizeof text, "%03d", line);
         auto t = typed(text);
         k.insert(k.end(), t.begin(), t.end());
-        k.push_back(key::Home);
-        if (line < 247) k.push_back(key::Down);
+        k.push_back(key::home);
+        if (line < 247) k.push_back(key::down);
     }
-    k.push_back(key::Down);  // at the bottom: nothing more to show
-    for (int i = 0; i < 247; ++i) k.push_back(key::Up);
+    k.push_back(key::down);  // at the bottom: nothing more to show
+    for (int i = 0; i < 247; ++i) k.push_back(key::up);
     const auto r = edit(k);
     ASSERT_TRUE(r.body_returned) << r.err;
     EXPECT_EQ(r.editor.top_line, 0);
@@ -194,14 +194,14 @@ TEST(Editor, LastCellOfTheWindowNeverScrollsTheDrawing) {
         std::uint8_t expected_ch;  // what column 80 of row 22 holds
     };
     const Case cases[] = {
-        {"typing", {key::End, key::ch('Z')}, 'Z'},
-        {"F1", {key::End, key::F(1)}, 128},
-        {"Del's blank", {key::End, key::Left, key::Del}, ' '},
+        {"typing", {key::end, key::ch('Z')}, 'Z'},
+        {"F1", {key::end, key::f(1)}, 128},
+        {"Del's blank", {key::end, key::left, key::del}, ' '},
         {"Ctrl-J", {key::ctrl('j')}, 'e'},
     };
     for (const Case& c : cases) {
         auto k = c.k;
-        k.push_back(key::Down);  // scroll once: the buffer must stay in step
+        k.push_back(key::down);  // scroll once: the buffer must stay in step
         const auto r = edit(k, [] {
             label_buffer();
             for (int row = 3; row <= 24; ++row) {
@@ -229,10 +229,10 @@ TEST(Editor, InsertAndDeleteCells) {
     };
     // The row holds the alphabet over and over up to column 77 ("...wxy"), then "xyz".
     const Case cases[] = {
-        {"ins shifts right and loses column 80", 3, key::Ins, "ab cdefghi", "yxy"},
-        {"ins at column 80 does nothing", 80, key::Ins, "abcdefghij", "xyz"},
-        {"del pulls left and blanks column 80", 3, key::Del, "abdefghijk", "yz "},
-        {"del at column 80 does nothing", 80, key::Del, "abcdefghij", "xyz"},
+        {"ins shifts right and loses column 80", 3, key::ins, "ab cdefghi", "yxy"},
+        {"ins at column 80 does nothing", 80, key::ins, "abcdefghij", "xyz"},
+        {"del pulls left and blanks column 80", 3, key::del, "abdefghijk", "yz "},
+        {"del at column 80 does nothing", 80, key::del, "abcdefghij", "xyz"},
     };
     for (const Case& c : cases) {
         const auto r = edit({c.k}, [&c] {
@@ -240,7 +240,7 @@ TEST(Editor, InsertAndDeleteCells) {
                 const Cell v{static_cast<std::uint8_t>(col <= 77 ? 'a' + (col - 1) % 26 : "xyz"[col - 78]), 0x1E};
                 puttext(col, 10, col, 10, &v);
             }
-            cur_x = static_cast<std::int16_t>(c.x);
+            cur_x = c.x;
             cur_y = 8;
         });
         ASSERT_TRUE(r.body_returned) << c.name << r.err;
@@ -279,9 +279,9 @@ TEST(Editor, InsertAndDeleteLinesMoveTheWholeBufferBelowTheCursor) {
     };
     for (const Case& c : cases) {
         const auto r = edit({c.k}, [&c] {
-            top_line = static_cast<std::int16_t>(c.top);
+            top_line = c.top;
             label_buffer();
-            cur_y = static_cast<std::int16_t>(c.line - c.top + 1);
+            cur_y = c.line - c.top + 1;
             cur_x = 7;
         });
         ASSERT_TRUE(r.body_returned) << c.name << r.err;
@@ -345,10 +345,10 @@ TEST(StatusLine, TextColoursAndDigits) {
     };
     for (const Case& c : cases) {
         const auto r = edit({}, [&c] {
-            top_line = static_cast<std::int16_t>(c.top);
-            cur_y = static_cast<std::int16_t>(c.y);
-            cur_x = static_cast<std::int16_t>(c.x);
-            char_set = static_cast<std::int16_t>(c.set);
+            top_line = c.top;
+            cur_y = c.y;
+            cur_x = c.x;
+            char_set = c.set;
             const std::string filler(80, '#');
             gotoxy(1, 25);
             textattr(0x4E);
@@ -404,11 +404,11 @@ TEST(CharSets, FunctionKeysWriteAndChangeSets) {
         int x;
     };
     const Case cases[] = {
-        {"F1 to F8 in set A", {key::F(1), key::F(2), key::F(8)}, 0, "\x80\x81\x87", 4},
-        {"F9 in set A gives P, F8 writes 127", {key::F(9), key::F(8)}, 15, "\x7f", 2},
-        {"F10 in set P gives A", {key::F(9), key::F(10), key::F(1)}, 0, "\x80", 2},
-        {"F10 then F3", {key::F(10), key::F(3)}, 1, "\x8a", 2},
-        {"F1 at column 80 wraps on the same row", {key::End, key::F(1)}, 0, " ", 1},
+        {"F1 to F8 in set A", {key::f(1), key::f(2), key::f(8)}, 0, "\x80\x81\x87", 4},
+        {"F9 in set A gives P, F8 writes 127", {key::f(9), key::f(8)}, 15, "\x7f", 2},
+        {"F10 in set P gives A", {key::f(9), key::f(10), key::f(1)}, 0, "\x80", 2},
+        {"F10 then F3", {key::f(10), key::f(3)}, 1, "\x8a", 2},
+        {"F1 at column 80 wraps on the same row", {key::end, key::f(1)}, 0, " ", 1},
     };
     for (const Case& c : cases) {
         const auto r = edit(c.k);
@@ -438,8 +438,8 @@ TEST(Editor, ClearBlanksDrawingAndBufferAndHomesCursor) {
 }
 
 TEST(Editor, EscAndReentryKeepTheCursorAndResetTheColours) {
-    const auto r = run_scenario(keys(typed("ab"), std::vector<KeyCode>{key::Esc}, typed("c"),
-                                     std::vector<KeyCode>{key::Esc}),
+    const auto r = run_scenario(keys(typed("ab"), std::vector<KeyCode>{key::esc}, typed("c"),
+                                     std::vector<KeyCode>{key::esc}),
                                 [] {
                                     fresh_start();
                                     edit_screen();
@@ -488,9 +488,9 @@ TEST(EditorHelp, AltHShowsPageOneAndPutsEverythingBackAHundredTimes) {
     std::vector<KeyCode> k = typed("draw");
     for (int i = 0; i < 100; ++i) {
         k.push_back(key::alt('h'));
-        k.push_back(i % 2 ? key::Space : key::ch('z'));
+        k.push_back(i % 2 ? key::space : key::ch('z'));
     }
-    k.push_back(key::Esc);
+    k.push_back(key::esc);
     ScenarioOptions o;
     o.files["help.dat"] = test_help_dat();
     const auto r = run_scenario(

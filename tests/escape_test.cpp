@@ -10,7 +10,7 @@
 #include <string>
 
 #include "ansi/escape.h"
-#include "ansi/reader.h"
+#include "ansi/feed.h"
 #include "editor/drawing.h"
 #include "scenario.h"
 #include "screen/console.h"
@@ -44,7 +44,7 @@ ScenarioResult feed(const std::string& bytes, int top, int x, int y) {
         fill_load_window();
         window(1, load_top, screen_cols, screen_rows);
         textattr(14);
-        top_line = static_cast<std::int16_t>(top);
+        top_line = top;
         gotoxy(x, y);
         for (unsigned char b : bytes) feed_char(b);
     });
@@ -109,7 +109,7 @@ const EscapeCase cases[] = {
     {"u_before_any_s_stays", esc + "[u", 0, 7, 4, 7, 4},
 
     // Select graphic rendition.
-    {"sgr_worked_example", esc + "[0;1;33;44m", 0, 7, 4, -1, -1, 30},
+    {"sgr_reset_then_bright_yellow_on_blue", esc + "[0;1;33;44m", 0, 7, 4, -1, -1, 30},
     {"sgr_7_swaps_colours", esc + "[0;1;33;44m" + esc + "[7m", 0, 7, 4, -1, -1, 105},
     {"sgr_light_blue_on_light_grey", esc + "[0m" + esc + "[1;34;47m", 0, 7, 4, -1, -1, 121},
     {"sgr_7_keeps_bright_and_blink", esc + "[0;1;5;31;42m" + esc + "[7m", 0, 7, 4, -1, -1, 0xCA},

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "keys.h"
+#include "script_keys.h"
 #include "scenario.h"
 #include "screen/console.h"
 #include "screen/help.h"
@@ -139,7 +139,7 @@ TEST(ShowHelpPage, ShowsThePageAsStoredAndLeavesTheConsoleAlone) {
             window(3, 4, 60, 20);
             textattr(0x9C);
             gotoxy(5, 6);
-            show_help_page(static_cast<std::int8_t>(page));
+            show_help_page(page);
         }, with_help(file));
         ASSERT_TRUE(r.body_returned) << r.err;
         const ScreenImage want = page_of(file, page);
@@ -171,10 +171,10 @@ TEST(ShowHelpPage, ShortFileShowsWhatItHoldsThenBlanks) {
         // The full page first, so that a buffer kept from one call to the
         // next would show through.
         const auto r = run_scenario({}, [&c] {
-            show_help_page(static_cast<std::int8_t>(c.page));
+            show_help_page(c.page);
             fill_screen_with_junk();
             std::filesystem::resize_file("help.dat", c.size);
-            show_help_page(static_cast<std::int8_t>(c.page));
+            show_help_page(c.page);
         }, with_help(full));
         ASSERT_TRUE(r.body_returned) << r.err;
         const ScreenImage want = page_of(full.substr(0, c.size), c.page);

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "keys.h"
+#include "script_keys.h"
 
 namespace {
 
@@ -59,7 +59,29 @@ void check(const std::vector<Case>& cases) {
     }
 }
 
-using namespace key;
+// The named key words are the BIOS's, written out here apart from keys.h so
+// that a slip there, which the decoder and the editor would share, shows.
+TEST(KeyWords, AreTheWordsTheBiosGives) {
+    const struct {
+        const char* name;
+        KeyCode named, bios;
+    } cases[] = {
+        {"Esc", key::esc, 0x011B},        {"Enter", key::enter, 0x1C0D},   {"Backspace", key::backspace, 0x0E08},
+        {"Tab", key::tab, 0x0F09},        {"Shift-Tab", key::shift_tab, 0x0F00}, {"Space", key::space, 0x3920},
+        {"Up", key::up, 0x4800},          {"Down", key::down, 0x5000},     {"Left", key::left, 0x4B00},
+        {"Right", key::right, 0x4D00},    {"Home", key::home, 0x4700},     {"End", key::end, 0x4F00},
+        {"PgUp", key::pgup, 0x4900},      {"PgDn", key::pgdn, 0x5100},     {"Ins", key::ins, 0x5200},
+        {"Del", key::del, 0x5300},        {"F1", key::f(1), 0x3B00},       {"F10", key::f(10), 0x4400},
+        {"F11", key::f(11), 0x8500},      {"F12", key::f(12), 0x8600},     {"Alt-A", key::alt('a'), 0x1E00},
+        {"Alt-S", key::alt('S'), 0x1F00}, {"Alt-L", key::alt('l'), 0x2600}, {"Alt-Z", key::alt('z'), 0x2C00},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.named, c.bios) << c.name;
+    for (int n = 1; n <= 12; ++n) EXPECT_EQ(key::f_number(key::f(n)), n);
+    EXPECT_EQ(key::f_number(key::alt('f')), 0);
+    EXPECT_EQ(key::enter_char, 13);
+    EXPECT_EQ(key::esc_char, 27);
+    EXPECT_EQ(key::backspace_char, 8);
+}
 
 TEST(KeyDecoder, TypedCharactersCarryTheirPcScanCodes) {
     check({
@@ -71,7 +93,7 @@ TEST(KeyDecoder, TypedCharactersCarryTheirPcScanCodes) {
         {"1", {"1"}, {0x0231}},
         {"0", {"0"}, {0x0B30}},
         {"exclamation mark", {"!"}, {0x0221}},
-        {"space", {" "}, {Space}},
+        {"space", {" "}, {key::space}},
         {"slash", {"/"}, {0x352F}},
         {"question mark", {"?"}, {0x353F}},
         {"tilde", {"~"}, {0x297E}},
@@ -83,11 +105,11 @@ TEST(KeyDecoder, TypedCharactersCarryTheirPcScanCodes) {
 
 TEST(KeyDecoder, ControlBytesAreThePcKeysOrCtrlLetters) {
     check({
-        {"Enter is CR", {"\r"}, {Enter}},
+        {"Enter is CR", {"\r"}, {key::enter}},
         {"LF is Ctrl-J, a byte a drawing may hold", {"\n"}, {0x240A}},
         {"Tab", {"\t"}, {0x0F09}},
-        {"DEL is Backspace", {"\x7f"}, {Backspace}},
-        {"BS is Backspace", {"\b"}, {Backspace}},
+        {"DEL is Backspace", {"\x7f"}, {key::backspace}},
+        {"BS is Backspace", {"\b"}, {key::backspace}},
         {"Ctrl-A", {"\x01"}, {0x1E01}},
         {"Ctrl-C arrives as a byte", {"\x03"}, {0x2E03}},
         {"Ctrl-Q", {"\x11"}, {0x1011}},
@@ -101,40 +123,40 @@ TEST(KeyDecoder, ControlBytesAreThePcKeysOrCtrlLetters) {
 
 TEST(KeyDecoder, ArrowsInEveryTerminalsForm) {
     check({
-        {"xterm normal cursor mode", {"\033[A\033[B\033[C\033[D"}, {Up, Down, Right, Left}},
-        {"application cursor mode", {"\033OA\033OB\033OC\033OD"}, {Up, Down, Right, Left}},
-        {"xterm with Ctrl", {"\033[1;5A\033[1;5D"}, {Up, Left}},
-        {"xterm with Shift", {"\033[1;2B"}, {Down}},
-        {"rxvt Shift-arrows", {"\033[a\033[c"}, {Up, Right}},
-        {"rxvt Ctrl-arrows", {"\033Ob\033Od"}, {Down, Left}},
-        {"rxvt Alt-arrow is ESC before the sequence", {"\033\033[A"}, {Up}},
+        {"xterm normal cursor mode", {"\033[A\033[B\033[C\033[D"}, {key::up, key::down, key::right, key::left}},
+        {"application cursor mode", {"\033OA\033OB\033OC\033OD"}, {key::up, key::down, key::right, key::left}},
+        {"xterm with Ctrl", {"\033[1;5A\033[1;5D"}, {key::up, key::left}},
+        {"xterm with Shift", {"\033[1;2B"}, {key::down}},
+        {"rxvt Shift-arrows", {"\033[a\033[c"}, {key::up, key::right}},
+        {"rxvt Ctrl-arrows", {"\033Ob\033Od"}, {key::down, key::left}},
+        {"rxvt Alt-arrow is ESC before the sequence", {"\033\033[A"}, {key::up}},
     });
 }
 
 TEST(KeyDecoder, EditingKeysInEveryTerminalsForm) {
     check({
-        {"xterm Home/End", {"\033[H\033[F"}, {Home, End}},
-        {"xterm application Home/End", {"\033OH\033OF"}, {Home, End}},
-        {"tmux, screen and the Linux console Home/End", {"\033[1~\033[4~"}, {Home, End}},
-        {"rxvt Home/End", {"\033[7~\033[8~"}, {Home, End}},
-        {"rxvt shifted Home/End", {"\033[7$\033[8^"}, {Home, End}},
-        {"Ins/Del", {"\033[2~\033[3~"}, {Ins, Del}},
-        {"Del with Ctrl", {"\033[3;5~"}, {Del}},
+        {"xterm Home/End", {"\033[H\033[F"}, {key::home, key::end}},
+        {"xterm application Home/End", {"\033OH\033OF"}, {key::home, key::end}},
+        {"tmux, screen and the Linux console Home/End", {"\033[1~\033[4~"}, {key::home, key::end}},
+        {"rxvt Home/End", {"\033[7~\033[8~"}, {key::home, key::end}},
+        {"rxvt shifted Home/End", {"\033[7$\033[8^"}, {key::home, key::end}},
+        {"Ins/Del", {"\033[2~\033[3~"}, {key::ins, key::del}},
+        {"Del with Ctrl", {"\033[3;5~"}, {key::del}},
         {"PgUp/PgDn", {"\033[5~\033[6~"}, {0x4900, 0x5100}},
         {"Shift-Tab", {"\033[Z"}, {0x0F00}},
-        {"application keypad Enter and digits", {"\033OM\033Op\033Oy"}, {Enter, 0x0B30, 0x0A39}},
+        {"application keypad Enter and digits", {"\033OM\033Op\033Oy"}, {key::enter, 0x0B30, 0x0A39}},
     });
 }
 
 TEST(KeyDecoder, FunctionKeysInEveryTerminalsForm) {
     check({
-        {"xterm F1-F4", {"\033OP\033OQ\033OR\033OS"}, {F(1), F(2), F(3), F(4)}},
+        {"xterm F1-F4", {"\033OP\033OQ\033OR\033OS"}, {key::f(1), key::f(2), key::f(3), key::f(4)}},
         {"xterm F5-F10 with the gaps in the numbering",
          {"\033[15~\033[17~\033[18~\033[19~\033[20~\033[21~"},
-         {F(5), F(6), F(7), F(8), F(9), F(10)}},
-        {"VT220 and rxvt F1-F5", {"\033[11~\033[12~\033[13~\033[14~\033[15~"}, {F(1), F(2), F(3), F(4), F(5)}},
-        {"Linux console F1-F5", {"\033[[A\033[[B\033[[C\033[[D\033[[E"}, {F(1), F(2), F(3), F(4), F(5)}},
-        {"F11 and F12", {"\033[23~\033[24~"}, {F(11), F(12)}},
+         {key::f(5), key::f(6), key::f(7), key::f(8), key::f(9), key::f(10)}},
+        {"VT220 and rxvt F1-F5", {"\033[11~\033[12~\033[13~\033[14~\033[15~"}, {key::f(1), key::f(2), key::f(3), key::f(4), key::f(5)}},
+        {"Linux console F1-F5", {"\033[[A\033[[B\033[[C\033[[D\033[[E"}, {key::f(1), key::f(2), key::f(3), key::f(4), key::f(5)}},
+        {"F11 and F12", {"\033[23~\033[24~"}, {key::f(11), key::f(12)}},
     });
 }
 
@@ -154,22 +176,22 @@ TEST(KeyDecoder, ModifiedFunctionKeysAreThePcsOwnCodes) {
          {"\033[25~\033[26~\033[28~\033[29~\033[31~\033[32~\033[33~\033[34~"},
          {0x5600, 0x5700, 0x5800, 0x5900, 0x5A00, 0x5B00, 0x5C00, 0x5D00}},
         {"rxvt Ctrl-F6, Shift-F11, and Ctrl-Shift-F3 as Ctrl", {"\033[17^\033[23$\033[25^"}, {0x6300, 0x8700, 0x6000}},
-        {"the editing keys stay plain", {"\033[3;5~\033[5;2~\033[2^"}, {Del, 0x4900, Ins}},
+        {"the editing keys stay plain", {"\033[3;5~\033[5;2~\033[2^"}, {key::del, key::pgup, key::ins}},
         {"no F-key between F20 and the gaps", {"\033[27~\033[30~\033[35~" "a"}, {0x1E61}},
     });
 }
 
 TEST(KeyDecoder, LoneEscIsToldFromAltPrefixAndSequencesByTheDelay) {
     check({
-        {"lone Esc", {"\033"}, {Esc}},
-        {"Esc, a pause, then a letter", {"\033", "a"}, {Esc, 0x1E61}},
-        {"ESC and a letter together are Alt", {"\033a"}, {alt('a')}},
-        {"Alt with a capital is the same key", {"\033S"}, {alt('s')}},
-        {"Esc pressed twice", {"\033\033"}, {Esc, Esc}},
-        {"Esc twice, then Alt-x", {"\033\033x"}, {Esc, alt('x')}},
-        {"Esc, a pause, then an arrow", {"\033", "\033[A"}, {Esc, Up}},
+        {"lone Esc", {"\033"}, {key::esc}},
+        {"Esc, a pause, then a letter", {"\033", "a"}, {key::esc, 0x1E61}},
+        {"ESC and a letter together are Alt", {"\033a"}, {key::alt('a')}},
+        {"Alt with a capital is the same key", {"\033S"}, {key::alt('s')}},
+        {"Esc pressed twice", {"\033\033"}, {key::esc, key::esc}},
+        {"Esc twice, then Alt-x", {"\033\033x"}, {key::esc, key::alt('x')}},
+        {"Esc, a pause, then an arrow", {"\033", "\033[A"}, {key::esc, key::up}},
         {"ESC [ alone is Alt-[", {"\033["}, {0x1A00}},
-        {"ESC O alone is Alt-O", {"\033O"}, {alt('o')}},
+        {"ESC O alone is Alt-O", {"\033O"}, {key::alt('o')}},
         {"a sequence cut off by the delay is dropped", {"\033[1;", "x"}, {0x2D78}},
         {"Linux console prefix cut off", {"\033[[", "x"}, {0x2D78}},
     });
@@ -178,7 +200,8 @@ TEST(KeyDecoder, LoneEscIsToldFromAltPrefixAndSequencesByTheDelay) {
 TEST(KeyDecoder, AltKeysGiveCharacterZeroAndThePcScanCode) {
     check({
         {"Alt-letters the editor uses", {"\033i\033d\033c\033h\033f\033b\033s\033l"},
-         {alt('i'), alt('d'), alt('c'), alt('h'), alt('f'), alt('b'), alt('s'), alt('l')}},
+         {key::alt('i'), key::alt('d'), key::alt('c'), key::alt('h'), key::alt('f'), key::alt('b'), key::alt('s'),
+          key::alt('l')}},
         {"Alt-Q and Alt-M", {"\033q\033m"}, {0x1000, 0x3200}},
         {"Alt-digits have codes of their own", {"\0331\0330\033-\033="}, {0x7800, 0x8100, 0x8200, 0x8300}},
         {"Alt-Enter and Alt-Backspace", {"\033\r\033\x7f"}, {0x1C00, 0x0E00}},
@@ -189,15 +212,15 @@ TEST(KeyDecoder, AltKeysGiveCharacterZeroAndThePcScanCode) {
 
 TEST(KeyDecoder, HighBytesAreUtf8WhenValidAndMetaOtherwise) {
     check({
-        {"meta-a alone (a UTF-8 lead byte that gets no continuation)", {"\xE1"}, {alt('a')}},
-        {"meta-a followed by a letter", {"\xE1x"}, {alt('a'), 0x2D78}},
-        {"meta-s", {"\xF3"}, {alt('s')}},
-        {"meta-A, never a UTF-8 lead", {"\xC1"}, {alt('a')}},
-        {"meta-z, never a UTF-8 lead", {"\xFA"}, {alt('z')}},
+        {"meta-a alone (a UTF-8 lead byte that gets no continuation)", {"\xE1"}, {key::alt('a')}},
+        {"meta-a followed by a letter", {"\xE1x"}, {key::alt('a'), 0x2D78}},
+        {"meta-s", {"\xF3"}, {key::alt('s')}},
+        {"meta-A, never a UTF-8 lead", {"\xC1"}, {key::alt('a')}},
+        {"meta-z, never a UTF-8 lead", {"\xFA"}, {key::alt('z')}},
         {"meta-1, a stray continuation byte", {"\xB1"}, {0x7800}},
         {"overlong lead C0 is meta-@", {"\xC0\x80"}, {0x7900, 0x0300}},
         {"é is code page 437's byte 130", {"\xC3\xA9"}, {0x0082}},
-        {"a lead byte left alone past the delay was meta", {"\xC3", "\xA9"}, {alt('c'), 0x8100}},
+        {"a lead byte left alone past the delay was meta", {"\xC3", "\xA9"}, {key::alt('c'), 0x8100}},
         {"light shade", {"\xE2\x96\x91"}, {0x00B0}},
         {"full block", {"\xE2\x96\x88"}, {0x00DB}},
         {"smiley is byte 1", {"\xE2\x98\xBA"}, {0x0001}},
@@ -206,7 +229,7 @@ TEST(KeyDecoder, HighBytesAreUtf8WhenValidAndMetaOtherwise) {
         {"Greek beta types sharp s", {"\xCE\xB2"}, {0x00E1}},
         {"euro sign: not in code page 437", {"\xE2\x82\xAC" "a"}, {0x1E61}},
         {"a four-byte emoji: not in code page 437", {"\xF0\x9F\x98\x80" "a"}, {0x1E61}},
-        {"surrogate half is no character", {"\xED\xA0\x80"}, {alt('m'), 0x3920, 0x0300}},
+        {"surrogate half is no character", {"\xED\xA0\x80"}, {key::alt('m'), 0x3920, 0x0300}},
     });
 }
 
@@ -220,7 +243,7 @@ TEST(KeyDecoder, SequencesThatAreNoKeyAreSwallowedWhole) {
         {"unknown Linux console key", {"\033[[Z" "a"}, {0x1E61}},
         {"SGR mouse report", {"\033[<0;10;5M" "a"}, {0x1E61}},
         {"a runaway parameter list", {"\033[" + std::string(100, '1') + "~" "a"}, {0x1E61}},
-        {"a sequence broken off by a new ESC", {"\033[1\033[A"}, {Up}},
+        {"a sequence broken off by a new ESC", {"\033[1\033[A"}, {key::up}},
         {"a number past int that wraps to Del", {"\033[4294967299~" "a"}, {0x1E61}},
         {"a number that overflows int", {"\033[99999999999999999~" "a"}, {0x1E61}},
         {"a huge modifier on an arrow", {"\033[1;4294967297A" "a"}, {0x1E61}},
@@ -253,8 +276,8 @@ TEST(KeyDecoder, SequencesSplitAcrossReadsJoinUp) {
         KeyCode key;
     };
     const Whole cases[] = {
-        {"\033[A", Up},       {"\033OP", F(1)},        {"\033[15~", F(5)},     {"\033[[A", F(1)},
-        {"\033[1;5A", Up},    {"\033[3;5~", Del},      {"\033a", alt('a')},    {"\033\033[A", Up},
+        {"\033[A", key::up},       {"\033OP", key::f(1)},        {"\033[15~", key::f(5)},     {"\033[[A", key::f(1)},
+        {"\033[1;5A", key::up},    {"\033[3;5~", key::del},      {"\033a", key::alt('a')},    {"\033\033[A", key::up},
         {"\xC3\xA9", 0x0082}, {"\xE2\x96\x91", 0x00B0},
     };
     for (const Whole& w : cases)
@@ -273,7 +296,7 @@ TEST(KeyDecoder, KeysAreTakenInTheOrderTyped) {
     d.feed("x\033[Ay");
     ASSERT_TRUE(d.has_key());
     EXPECT_EQ(d.take_key(), 0x2D78);
-    EXPECT_EQ(d.take_key(), Up);
+    EXPECT_EQ(d.take_key(), key::up);
     EXPECT_EQ(d.take_key(), 0x1579);
     EXPECT_FALSE(d.has_key());
 }

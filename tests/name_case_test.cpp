@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "ansi/name_case.h"
+#include "disk/name_case.h"
 #include "ansi/reader.h"
 #include "files.h"
-#include "keys.h"
+#include "script_keys.h"
 #include "scenario.h"
 
 namespace {
@@ -75,8 +75,8 @@ ScenarioResult load_typed(const std::string& name, const std::vector<std::pair<s
     o.setup = [files] {
         for (const auto& [path, content] : files) put(path, content);
     };
-    return run_scenario(keys(std::vector<KeyCode>(10, key::Backspace), typed(name),
-                             std::vector<KeyCode>{key::Enter, key::Enter}),
+    return run_scenario(keys(std::vector<KeyCode>(10, key::backspace), typed(name),
+                             std::vector<KeyCode>{key::enter, key::enter}),
                         [] { load_ansi(); }, o);
 }
 

@@ -1,4 +1,4 @@
-// The colour pickers and the File menu.
+// The colour pickers.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -6,11 +6,10 @@
 #include "editor/drawing.h"
 #include "editor/editor.h"
 #include "editor/pickers.h"
-#include "keys.h"
+#include "script_keys.h"
 #include "scenario.h"
 #include "screen_setup.h"
 #include "screen/console.h"
-#include "shell/app.h"
 
 namespace {
 
@@ -21,7 +20,7 @@ Cell fg_swatch(const ScreenImage& s, int k, int part) {
 }
 
 ScenarioResult foreground(std::uint8_t start, std::vector<KeyCode> k) {
-    k.push_back(key::Enter);
+    k.push_back(key::enter);
     return run_scenario(k, [start] {
         fresh_start();
         window(1, 3, 80, 24);
@@ -57,15 +56,15 @@ TEST(ForegroundPicker, KeysChangeTheColour) {
         std::uint8_t expected;
     };
     const Case cases[] = {
-        {"up from 15 blinks", 15, {key::Up}, 143},
-        {"down toggles back", 143, {key::Down}, 15},
-        {"up from 7", 7, {key::Up}, 135},
-        {"right at 15 stays", 15, {key::Right}, 15},
-        {"right at 143 stays", 143, {key::Right}, 143},
-        {"left at 0 stays", 0, {key::Left}, 0},
-        {"left at 128 stays", 128, {key::Left}, 128},
-        {"left and right move within a row", 130, {key::Left, key::Left, key::Right, key::Right, key::Right}, 131},
-        {"other keys only redraw", 9, {key::F(1), key::Home, key::alt('x'), 0}, 9},
+        {"up from 15 blinks", 15, {key::up}, 143},
+        {"down toggles back", 143, {key::down}, 15},
+        {"up from 7", 7, {key::up}, 135},
+        {"right at 15 stays", 15, {key::right}, 15},
+        {"right at 143 stays", 143, {key::right}, 143},
+        {"left at 0 stays", 0, {key::left}, 0},
+        {"left at 128 stays", 128, {key::left}, 128},
+        {"left and right move within a row", 130, {key::left, key::left, key::right, key::right, key::right}, 131},
+        {"other keys only redraw", 9, {key::f(1), key::home, key::alt('x'), 0}, 9},
     };
     for (const Case& c : cases) {
         const auto r = foreground(c.start, c.k);
@@ -78,7 +77,7 @@ TEST(ForegroundPicker, KeysChangeTheColour) {
 }
 
 TEST(ForegroundPicker, LabelBlinksFromTheFirstRedraw) {
-    const auto r = foreground(15, {key::Up});
+    const auto r = foreground(15, {key::up});
     ASSERT_TRUE(r.body_returned) << r.err;
     const ScreenImage& s = r.waits.at(1);
     EXPECT_EQ(row_text(s, 10, 15, 13), "color:143    ");
@@ -88,7 +87,7 @@ TEST(ForegroundPicker, LabelBlinksFromTheFirstRedraw) {
 }
 
 TEST(ForegroundPicker, LightGreyChosenShowsSteadyWhiteX) {
-    const auto r = foreground(7, {key::Up});
+    const auto r = foreground(7, {key::up});
     ASSERT_TRUE(r.body_returned) << r.err;
     EXPECT_EQ(fg_swatch(r.waits.at(0), 7, 1), (Cell{'X', 0x7F}));
     const ScreenImage& s = r.waits.at(1);
@@ -98,21 +97,21 @@ TEST(ForegroundPicker, LightGreyChosenShowsSteadyWhiteX) {
 }
 
 TEST(ForegroundPicker, ShorterNumberLeavesNoStrayDigits) {
-    const auto r = foreground(143, {key::Up, key::Left, key::Left, key::Left});
+    const auto r = foreground(143, {key::up, key::left, key::left, key::left});
     ASSERT_TRUE(r.body_returned) << r.err;
     EXPECT_EQ(r.editor.fg_color, 12);
     EXPECT_EQ(row_text(r.waits.at(1), 10, 15, 13), "color:15     ");
     EXPECT_EQ(row_text(r.waits.back(), 10, 15, 13), "color:12     ");
-    const auto zero = foreground(143, {key::Up, key::Left, key::Left, key::Left, key::Left, key::Left, key::Left,
-                                       key::Left, key::Left, key::Left, key::Left, key::Left, key::Left, key::Left,
-                                       key::Left, key::Left, key::Left});
+    const auto zero = foreground(143, {key::up, key::left, key::left, key::left, key::left, key::left, key::left,
+                                       key::left, key::left, key::left, key::left, key::left, key::left, key::left,
+                                       key::left, key::left, key::left});
     ASSERT_TRUE(zero.body_returned) << zero.err;
     EXPECT_EQ(row_text(zero.waits.back(), 10, 15, 13), "color:0      ");
 }
 
 TEST(Pickers, AnyCharacterKeyClosesAndKeepsTheColour) {
-    for (const KeyCode closing : {key::Esc, key::Enter, key::Space, key::ch('q')}) {
-        const auto r = run_scenario({key::Right, key::Left, key::Left, closing, key::Right, closing}, [] {
+    for (const KeyCode closing : {key::esc, key::enter, key::space, key::ch('q')}) {
+        const auto r = run_scenario({key::right, key::left, key::left, closing, key::right, closing}, [] {
             fresh_start();
             paint_pattern(3, 24);
             window(1, 3, 80, 24);
@@ -139,14 +138,14 @@ TEST(BackgroundPicker, SwatchesClampsAndIgnoredKeys) {
         std::uint8_t expected;
     };
     const Case cases[] = {
-        {7, {key::Right}, 7},
-        {0, {key::Left}, 0},
-        {3, {key::Up, key::Down}, 3},
-        {2, {key::Right, key::Right, key::Left, key::Right}, 4},
+        {7, {key::right}, 7},
+        {0, {key::left}, 0},
+        {3, {key::up, key::down}, 3},
+        {2, {key::right, key::right, key::left, key::right}, 4},
     };
     for (const Case& c : cases) {
         auto k = c.k;
-        k.push_back(key::Enter);
+        k.push_back(key::enter);
         const auto r = run_scenario(k, [&c] {
             fresh_start();
             bg_color = c.start;
@@ -168,106 +167,13 @@ TEST(BackgroundPicker, SwatchesClampsAndIgnoredKeys) {
 
 TEST(Pickers, NextTypedCharacterTakesTheChosenColours) {
     const auto r = run_scenario(
-        {key::alt('f'), key::Left, key::Up, key::Enter, key::alt('b'), key::Right, key::Esc, key::ch('w'), key::Esc},
+        {key::alt('f'), key::left, key::up, key::enter, key::alt('b'), key::right, key::esc, key::ch('w'), key::esc},
         [] {
             fresh_start();
             edit_screen();
         });
     ASSERT_TRUE(r.body_returned) << r.err;
     EXPECT_EQ(cell(r.screen, 1, 3), (Cell{'w', 0x9E})) << "blinking yellow on blue";
-}
-
-// The File menu's lines: inside columns 20..40, rows 4..6.
-int highlighted_line(const ScreenImage& s) {
-    int found = -1;
-    for (int i = 0; i < 3; ++i)
-        if (cell(s, 20, 4 + i).attr == 0x1F) found = i;
-    return found;
-}
-
-TEST(FileMenu, LooksAsItShould) {
-    const auto r = run_scenario({key::Esc, key::Enter}, [] {
-        fresh_start();
-        file_menu();
-    });
-    ASSERT_TRUE(r.body_returned) << r.err;
-    const ScreenImage& s = r.waits.at(0);
-    EXPECT_EQ(row_text(s, 3, 28, 5), "FILES");
-    EXPECT_EQ(cell(s, 28, 3).attr, 0x39);
-    EXPECT_EQ(cell(s, 19, 3), (Cell{201, 0x19}));
-    EXPECT_EQ(row_text(s, 4, 20, 21), "Load(ALT-L)          ");
-    EXPECT_EQ(row_text(s, 5, 20, 21), "Save(ALT-S           ");
-    EXPECT_EQ(row_text(s, 6, 20, 21), "Return To Editing    ");
-    EXPECT_EQ(cell(s, 20, 4).attr, 0x1F);
-    EXPECT_EQ(cell(s, 40, 4).attr, 0x13);
-    EXPECT_EQ(cell(s, 20, 5).attr, 0x13);
-    EXPECT_EQ(cell(s, 20, 6).attr, 0x13);
-    EXPECT_EQ(cell(s, 20, 7), (Cell{' ', 0x19}));
-}
-
-TEST(FileMenu, HighlightMovesAndWraps) {
-    struct Case {
-        std::vector<KeyCode> k;
-        int expected;
-    };
-    const Case cases[] = {
-        {{key::Up}, 2},
-        {{key::Up, key::Down}, 0},
-        {{key::Down, key::Down, key::Down}, 0},
-        {{key::Esc}, 2},
-        {{key::Down, key::Esc, key::Esc}, 2},
-        {{key::alt('l'), key::alt('s'), key::ch('x'), key::Left, key::Right}, 0},
-    };
-    for (const Case& c : cases) {
-        // Esc and Enter leave the menu once the moves are seen.
-        const auto k = keys(c.k, std::vector<KeyCode>{key::Esc, key::Enter});
-        const auto r = run_scenario(k, [] {
-            fresh_start();
-            file_menu();
-        });
-        ASSERT_TRUE(r.body_returned) << r.err;
-        EXPECT_EQ(highlighted_line(r.waits.at(c.k.size())), c.expected);
-    }
-}
-
-TEST(FileMenu, ReturnToEditingRestoresTheDrawingAndTheWholeScreenWindow) {
-    const auto r = run_scenario({key::Esc, key::Enter}, [] {
-        fresh_start();
-        paint_pattern(3, 24);
-        window(1, 3, 80, 25);  // as a load leaves it
-        const ScreenImage before = whole_screen();
-        file_menu();
-        EXPECT_EQ(describe_differences(before, whole_screen()), "");
-    });
-    ASSERT_TRUE(r.body_returned) << r.err;
-    EXPECT_EQ(r.info.left, 1);
-    EXPECT_EQ(r.info.top, 1);
-    EXPECT_EQ(r.info.right, 80);
-    EXPECT_EQ(r.info.bottom, 25);
-    EXPECT_EQ(r.attr, 0x21) << "blue on green after the last close";
-}
-
-TEST(FileMenu, LoadAndSaveBringTheMenuBackOnTheSameLine) {
-    const std::string art = "\x1b[1;31mRED\r\n";
-    ScenarioOptions o;
-    o.files["SCREEN.ANS"] = art;
-    // Load: Enter on line 0, Enter at the name. Then save: Down, Enter, Y,
-    // Enter at the name, N for WWIV. Then Return To Editing.
-    const auto r = run_scenario({key::Enter, key::Enter, key::Down, key::Enter, key::ch('y'), key::Enter, key::ch('n'),
-                                 key::Esc, key::Enter},
-                                [] {
-                                    fresh_start();
-                                    file_menu();
-                                },
-                                o);
-    ASSERT_TRUE(r.body_returned) << r.err;
-    ASSERT_EQ(r.waits.size(), 9u);
-    EXPECT_EQ(highlighted_line(r.waits[2]), 0) << "back on Load after the load";
-    EXPECT_EQ(highlighted_line(r.waits[7]), 1) << "back on Save after the save";
-    EXPECT_EQ(row_text(r.screen, 3, 1, 3), "RED");
-    EXPECT_EQ(cell(r.screen, 1, 3).attr, 0x0C);
-    ASSERT_TRUE(r.files.count("SCREEN.ANS"));
-    EXPECT_EQ(r.files.at("SCREEN.ANS").substr(0, 15), "\x1b[1;31;40mRED\r\n");
 }
 
 }  // namespace

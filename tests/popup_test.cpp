@@ -79,12 +79,12 @@ TEST(Popup, ColoursInForceAfterOpenAndClose) {
     };
     for (const Case& c : cases) {
         const auto r = run_scenario({}, [&c] {
-            popup(20, 4, 20, 5, "T", static_cast<std::int16_t>(c.text), static_cast<std::int16_t>(c.back),
-                  static_cast<std::int16_t>(c.title_back));
+            popup(20, 4, 20, 5, "T", c.text, c.back,
+                  c.title_back);
             WindowInfo info;
             gettextinfo(&info);
             const Cell frame_cell = video_memory()[2 * 80 + 18];
-            popup(20, 4, 20, 5, "", static_cast<std::int16_t>(c.close_text), static_cast<std::int16_t>(c.close_back), 0);
+            popup(20, 4, 20, 5, "", c.close_text, c.close_back, 0);
             cprintf("%02X %02X", info.attribute, frame_cell.attr);
         });
         ASSERT_TRUE(r.body_returned) << r.err;
@@ -142,13 +142,13 @@ TEST(Popup, FifthOpenAndStrayCloseAreRefusedSafely) {
     const auto r = run_scenario({}, [] {
         paint_pattern();
         const ScreenImage base = whole_screen();
-        for (int i = 0; i < 4; ++i) popup(static_cast<std::int16_t>(5 + i * 5), 5, 20, 5, "P", 1, 7, 4);
+        for (int i = 0; i < 4; ++i) popup(5 + i * 5, 5, 20, 5, "P", 1, 7, 4);
         const ScreenImage four = whole_screen();
         popup(40, 12, 20, 5, "Fifth", 2, 3, 4);  // refused: nothing drawn
         EXPECT_EQ(describe_differences(four, whole_screen()), "");
         popup(40, 12, 20, 5, "", 0, 0, 0);  // pairs with the refused open
         EXPECT_EQ(describe_differences(four, whole_screen()), "");
-        for (int i = 3; i >= 0; --i) popup(static_cast<std::int16_t>(5 + i * 5), 5, 20, 5, "", 0, 0, 0);
+        for (int i = 3; i >= 0; --i) popup(5 + i * 5, 5, 20, 5, "", 0, 0, 0);
         EXPECT_EQ(describe_differences(base, whole_screen()), "");
         popup(10, 10, 20, 5, "", 0, 0, 0);  // none open: nothing happens
         EXPECT_EQ(describe_differences(base, whole_screen()), "");

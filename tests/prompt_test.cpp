@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "keys.h"
+#include "script_keys.h"
 #include "scenario.h"
 #include "screen/console.h"
 #include "screen/prompt.h"
@@ -34,7 +34,7 @@ std::string result_of(const ScenarioResult& r) {
 }
 
 TEST(ReadLine, ShowsDefaultWithUnderscoresAndCursorBehindIt) {
-    const auto r = line_input({key::Enter});
+    const auto r = line_input({key::enter});
     ASSERT_TRUE(r.body_returned) << r.err;
     const ScreenImage& s = r.waits.at(0);
     EXPECT_EQ(row_text(s, 25, 1, 70), "SCREEN.ANS" + std::string(60, '_'));
@@ -52,24 +52,24 @@ TEST(ReadLine, Editing) {
         std::string field;  // the first 14 columns of row 25 afterwards
         int cursor_col;     // at the last key wait
     };
-    std::vector<KeyCode> ten_bs(10, key::Backspace);
+    std::vector<KeyCode> ten_bs(10, key::backspace);
     const Case cases[] = {
-        {"typing appends and upper-cases", keys(typed("x1"), std::vector<KeyCode>{key::Enter}), "SCREEN.ANSX1",
+        {"typing appends and upper-cases", keys(typed("x1"), std::vector<KeyCode>{key::enter}), "SCREEN.ANSX1",
          "SCREEN.ANSX1__", 13},
-        {"replacing takes ten backspaces", keys(ten_bs, typed("a:test.ans"), std::vector<KeyCode>{key::Enter}),
+        {"replacing takes ten backspaces", keys(ten_bs, typed("a:test.ans"), std::vector<KeyCode>{key::enter}),
          "A:TEST.ANS", "A:TEST.ANS____", 11},
         {"backspace past the start does nothing",
-         keys(ten_bs, std::vector<KeyCode>{key::Backspace, key::Backspace}, typed("q"), std::vector<KeyCode>{key::Enter}),
+         keys(ten_bs, std::vector<KeyCode>{key::backspace, key::backspace}, typed("q"), std::vector<KeyCode>{key::enter}),
          "Q", "Q_____________", 2},
-        {"two backspaces put underscores back", keys(typed("ab"), std::vector<KeyCode>{key::Backspace, key::Backspace, key::Enter}),
+        {"two backspaces put underscores back", keys(typed("ab"), std::vector<KeyCode>{key::backspace, key::backspace, key::enter}),
          "SCREEN.ANS", "SCREEN.ANS____", 11},
-        {"esc after editing empties the text", keys(typed("zz"), std::vector<KeyCode>{key::Esc}), "",
+        {"esc after editing empties the text", keys(typed("zz"), std::vector<KeyCode>{key::esc}), "",
          "SCREEN.ANSZZ__", 13},
         // An extended key reaches the field as 0 and then its scan code ('H'
         // for Up); the 0 ends the text there.
-        {"extended key arrives as two characters", {key::Up, key::Enter}, "SCREEN.ANS",
+        {"extended key arrives as two characters", {key::up, key::enter}, "SCREEN.ANS",
          std::string("SCREEN.ANS\0H__", 14), 13},
-        {"control bytes are shown, not obeyed", {key::ctrl('j'), key::ctrl('g'), key::Enter},
+        {"control bytes are shown, not obeyed", {key::ctrl('j'), key::ctrl('g'), key::enter},
          "SCREEN.ANS\n\a", "SCREEN.ANS\n\a__", 13},
     };
     for (const Case& c : cases) {
@@ -85,11 +85,11 @@ TEST(ReadLine, Editing) {
 }
 
 TEST(ReadLine, SeventyCharacterLimit) {
-    std::vector<KeyCode> k(10, key::Backspace);
+    std::vector<KeyCode> k(10, key::backspace);
     for (int i = 0; i < 75; ++i) k.push_back(key::ch(static_cast<unsigned char>('a' + i % 26)));
-    k.push_back(key::Backspace);
+    k.push_back(key::backspace);
     k.push_back(key::ch('!'));
-    k.push_back(key::Enter);
+    k.push_back(key::enter);
     const auto r = line_input(k);
     ASSERT_TRUE(r.body_returned) << r.err;
     std::string expected;
@@ -106,7 +106,7 @@ TEST(AskYesNo, IgnoresOtherKeysAndEchoesTheCapital) {
         char echoed;
     };
     const Case cases[] = {
-        {{key::ch('x'), key::Enter, key::Esc, key::Up, key::ch('y')}, 1, 'Y'},
+        {{key::ch('x'), key::enter, key::esc, key::up, key::ch('y')}, 1, 'Y'},
         {{key::ch('Y')}, 1, 'Y'},
         {{key::ch('q'), key::ch('n')}, 0, 'N'},
         {{key::ch('N')}, 0, 'N'},
@@ -155,7 +155,7 @@ TEST(ShowPrompt, LongMessageIsCutAtTheRowEdgeWithoutScrolling) {
 }
 
 TEST(ShowError, BoxShownUntilAKeyThenEverythingBack) {
-    const auto r = run_scenario({key::Esc}, [] {
+    const auto r = run_scenario({key::esc}, [] {
         for (int row = 1; row <= 25; ++row) {
             gotoxy(1, row);
             textattr(row);
@@ -183,7 +183,7 @@ TEST(ShowError, BoxShownUntilAKeyThenEverythingBack) {
 }
 
 TEST(ShowError, LongMessageStaysInsideTheBox) {
-    const auto r = run_scenario({key::Space}, [] { show_error(std::string(120, 'e').c_str()); });
+    const auto r = run_scenario({key::space}, [] { show_error(std::string(120, 'e').c_str()); });
     ASSERT_TRUE(r.body_returned) << r.err;
     const ScreenImage& box = r.waits.at(0);
     for (int row = 15; row <= 17; ++row) EXPECT_EQ(row_text(box, row, 20, 31), std::string(31, 'e')) << row;

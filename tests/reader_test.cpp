@@ -19,7 +19,7 @@
 #include "ansi/writer.h"
 #include "editor/drawing.h"
 #include "editor/editor.h"
-#include "keys.h"
+#include "script_keys.h"
 #include "scenario.h"
 #include "screen/console.h"
 
@@ -35,12 +35,12 @@ constexpr Cell blank{' ', 0x0F};
 ScenarioResult load(const std::string& bytes, std::vector<KeyCode> after = {}) {
     ScenarioOptions o;
     o.files["SCREEN.ANS"] = bytes;
-    return run_scenario(keys(std::vector<KeyCode>{key::Enter}, after), [] { load_ansi(); }, o);
+    return run_scenario(keys(std::vector<KeyCode>{key::enter}, after), [] { load_ansi(); }, o);
 }
 
 // Keys that replace the default name with `name`.
 std::vector<KeyCode> name_keys(const std::string& name) {
-    return keys(std::vector<KeyCode>(10, key::Backspace), typed(name), std::vector<KeyCode>{key::Enter});
+    return keys(std::vector<KeyCode>(10, key::backspace), typed(name), std::vector<KeyCode>{key::enter});
 }
 
 // The text of `len` cells of a drawing row (1..22).
@@ -79,7 +79,7 @@ struct ReaderCase {
 };
 
 const ReaderCase cases[] = {
-    {"sixteen_byte_example", "Hi" + esc + "[1;31mA\x03" "4B\r\nC",
+    {"text_then_sgr_then_wwiv_code_then_a_new_line", "Hi" + esc + "[1;31mA\x03" "4B\r\nC",
      [](const ScenarioResult& r) {
          EXPECT_EQ(drawn_cell(r, 1, 1), (Cell{'H', 14}));
          EXPECT_EQ(drawn_cell(r, 2, 1), (Cell{'i', 14}));
@@ -304,7 +304,7 @@ INSTANTIATE_TEST_SUITE_P(Reader, ReaderLoads, testing::ValuesIn(cases),
 TEST(Reader, ClearsTheDrawingAndAsksForTheName) {
     ScenarioOptions o;
     o.files["SCREEN.ANS"] = "new";
-    const ScenarioResult r = run_scenario({key::Enter}, [] {
+    const ScenarioResult r = run_scenario({key::enter}, [] {
         window(1, 3, 80, 24);
         cputs("old drawing");
         cur_x = 40, cur_y = 10, top_line = 30;
@@ -343,9 +343,9 @@ struct FailedOpenCase {
 TEST(Reader, AFileThatCannotBeOpenedKeepsTheDrawing) {
     const FailedOpenCase failing[] = {
         {"mistyped name", name_keys("scren.ans"), "File or path NOT FOUND"},
-        {"esc at the prompt", {key::Esc}, "File or path NOT FOUND"},
-        {"a folder", {key::Enter}, "Read error!", [] { std::filesystem::create_directory("SCREEN.ANS"); }},
-        {"a fifo", {key::Enter}, "Read error!", [] { mkfifo("SCREEN.ANS", 0644); }},
+        {"esc at the prompt", {key::esc}, "File or path NOT FOUND"},
+        {"a folder", {key::enter}, "Read error!", [] { std::filesystem::create_directory("SCREEN.ANS"); }},
+        {"a fifo", {key::enter}, "Read error!", [] { mkfifo("SCREEN.ANS", 0644); }},
     };
     for (const FailedOpenCase& c : failing) {
         SCOPED_TRACE(c.name);
@@ -354,7 +354,7 @@ TEST(Reader, AFileThatCannotBeOpenedKeepsTheDrawing) {
         }("before.ans");
         const std::vector<KeyCode> save_again =
             keys(std::vector<KeyCode>{'y'}, name_keys("after.ans"), std::vector<KeyCode>{'n'});
-        const ScenarioResult r = run_scenario(keys(save_as, c.name_keys, std::vector<KeyCode>{key::Enter}, save_again),
+        const ScenarioResult r = run_scenario(keys(save_as, c.name_keys, std::vector<KeyCode>{key::enter}, save_again),
                                               [&c] {
                                                   clear_drawing();
                                                   for (int n = 0; n < 60; ++n) {
@@ -416,7 +416,7 @@ TEST_P(ReaderCleanStart, EveryLoadDrawsAsTheFirstOfARun) {
     ScenarioOptions o;
     o.files["SCREEN.ANS"] = c.first;
     o.files["TWO.ANS"] = c.second;
-    const ScenarioResult second = run_scenario(keys(std::vector<KeyCode>{key::Enter}, name_keys("two.ans")), [] {
+    const ScenarioResult second = run_scenario(keys(std::vector<KeyCode>{key::enter}, name_keys("two.ans")), [] {
         load_ansi();
         load_ansi();
     }, o);
@@ -618,7 +618,7 @@ TEST_P(ReaderRoundTrip, SavedDrawingLoadsBackTheSame) {
     constexpr int top = 30, lines = top + view_rows + 1;
     const std::vector<BufferLine> drawing = round_trip_drawing(lines);
     const std::vector<KeyCode> keys_used =
-        keys(std::vector<KeyCode>{'y', key::Enter}, GetParam().wwiv_answer, std::vector<KeyCode>{key::Enter});
+        keys(std::vector<KeyCode>{'y', key::enter}, GetParam().wwiv_answer, std::vector<KeyCode>{key::enter});
     const ScenarioResult r = run_scenario(keys_used, [&drawing] {
         clear_drawing();
         for (int l = 0; l < lines; ++l) text_buf[l] = drawing[static_cast<std::size_t>(l)];
@@ -656,14 +656,14 @@ INSTANTIATE_TEST_SUITE_P(Reader, ReaderRoundTrip, testing::ValuesIn(round_trip_c
 TEST_P(ReaderRoundTrip, HeartsAndArrowsTypedInTheEditorLoadBack) {
     const std::vector<KeyCode> drawing = keys(
         typed("I"), std::vector<KeyCode>{key::ctrl('c')}, typed("1"), std::vector<KeyCode>{key::ctrl('p')}, typed("0"),
-        std::vector<KeyCode>{key::ctrl('p'), key::alt('f'), key::Right, key::Left, key::Left,
-                             key::Enter /* closes the picker */, key::Enter, key::ctrl('c'), key::ctrl('c')},
+        std::vector<KeyCode>{key::ctrl('p'), key::alt('f'), key::right, key::left, key::left,
+                             key::enter /* closes the picker */, key::enter, key::ctrl('c'), key::ctrl('c')},
         typed(" NY"), std::vector<KeyCode>{key::ctrl('p')}, typed("8"),
-        std::vector<KeyCode>{key::Enter, key::End, key::ctrl('c')}, typed("5"),
-        std::vector<KeyCode>{key::Enter, key::ctrl('p')});
+        std::vector<KeyCode>{key::enter, key::end, key::ctrl('c')}, typed("5"),
+        std::vector<KeyCode>{key::enter, key::ctrl('p')});
     const std::vector<KeyCode> save =
-        keys(std::vector<KeyCode>{key::alt('s'), 'y', key::Enter}, GetParam().wwiv_answer,
-             std::vector<KeyCode>{key::alt('l'), key::Enter, key::Esc});
+        keys(std::vector<KeyCode>{key::alt('s'), 'y', key::enter}, GetParam().wwiv_answer,
+             std::vector<KeyCode>{key::alt('l'), key::enter, key::esc});
     const ScenarioResult r = run_scenario(keys(drawing, save), [] {
         clear_drawing();
         edit_screen();

@@ -12,12 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "keys.h"
+#include "script_keys.h"
 #include "term/keyboard.h"
 
 namespace {
-
-using namespace key;
 
 const char* const tables[] = {"keys.tsv", "keys-more.tsv"};
 
@@ -53,13 +51,14 @@ std::vector<Recorded> recorded_keys(const std::string& table = "") {
 // The PC key each recorded key name stands for.
 const std::map<std::string, KeyCode> pc_keys = [] {
     std::map<std::string, KeyCode> m = {
-        {"a", 0x1E61}, {"b", 0x3062}, {"1", 0x0231}, {"2", 0x0332}, {"Backspace", Backspace}, {"Enter", Enter},
-        {"Esc", Esc},  {"Left", Left}, {"Right", Right}, {"Up", Up}, {"Down", Down}, {"Home", Home}, {"End", End},
-        {"Insert", Ins}, {"Delete", Del},
+        {"a", 0x1E61},         {"b", 0x3062},        {"1", 0x0231},          {"2", 0x0332},
+        {"Backspace", key::backspace}, {"Enter", key::enter}, {"Esc", key::esc}, {"Left", key::left},
+        {"Right", key::right}, {"Up", key::up},       {"Down", key::down},    {"Home", key::home},
+        {"End", key::end},     {"Insert", key::ins},  {"Delete", key::del},
     };
-    for (int n = 1; n <= 10; ++n) m["F" + std::to_string(n)] = F(n);
-    for (char c : std::string("bcdfhils")) m[std::string("Alt-") + static_cast<char>(c - 'a' + 'A')] = alt(c);
-    m["PgUp"] = 0x4900, m["PgDn"] = 0x5100;
+    for (int n = 1; n <= 10; ++n) m["F" + std::to_string(n)] = key::f(n);
+    for (char c : std::string("bcdfhils")) m[std::string("Alt-") + static_cast<char>(c - 'a' + 'A')] = key::alt(c);
+    m["PgUp"] = key::pgup, m["PgDn"] = key::pgdn;
     for (int n = 1; n <= 8; ++n) m["Shift-F" + std::to_string(n)] = static_cast<KeyCode>((0x53 + n) << 8);
     return m;
 }();
@@ -68,8 +67,8 @@ const std::map<std::string, KeyCode> pc_keys = [] {
 // sends the very bytes of another key. PuTTY's Shift-F1 and Shift-F2 are the
 // VT220's F11 and F12, as xterm sends those.
 KeyCode key_sent(const Recorded& r) {
-    if (r.key == "Shift-F1" && r.bytes == "\033[23~") return F(11);
-    if (r.key == "Shift-F2" && r.bytes == "\033[24~") return F(12);
+    if (r.key == "Shift-F1" && r.bytes == "\033[23~") return key::f(11);
+    if (r.key == "Shift-F2" && r.bytes == "\033[24~") return key::f(12);
     return pc_keys.at(r.key);
 }
 

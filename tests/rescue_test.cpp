@@ -1,8 +1,9 @@
-// Where the rescue lands when the working folder fills part way through it:
-// the attempt leaves nothing there and the drawing goes on to $HOME. Run in a
-// scenario whose working folder is a small tmpfs of the child's own (or,
+// The rescue: where it lands when the working folder fills part way through
+// it (the attempt leaves nothing there and the drawing goes on to $HOME; run
+// in a scenario whose working folder is a small tmpfs of the child's own or,
 // where mounting is not allowed, under a file size limit that fails every
-// folder alike).
+// folder alike), then what it keeps when a stop signal comes in each state
+// of the program.
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/mount.h>
@@ -14,19 +15,22 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "ansi/encoder.h"
 #include "ansi/reader.h"
-#include "ansi/rescue.h"
 #include "editor/drawing.h"
-#include "keys.h"
-#include "screen/console.h"
-#include "screen/frontend.h"
+#include "editor/editor.h"
 #include "files.h"
 #include "scenario.h"
+#include "screen/console.h"
+#include "screen/frontend.h"
+#include "screen/popup.h"
 #include "screen_setup.h"
+#include "script_keys.h"
+#include "shell/rescue.h"
 
 namespace {
 
@@ -88,8 +92,8 @@ TEST(RescueLands, WithTheDrawingALoadHoldsWhileItAsksForTheName) {
         o.on_wait = [wait](int n) {
             if (n == wait) handle_stop_signal(SIGHUP);
         };
-        const auto r = run_scenario({key::Esc, key::Enter}, [] {
-            set_stop_handler(rescue_drawing);
+        const auto r = run_scenario({key::esc, key::enter}, [] {
+            install_rescue();
             fresh_start();
             paint_pattern(3, 24);
             text_buf[100].fill(Cell{'#', 0x1E});
@@ -107,6 +111,119 @@ TEST(RescueLands, WithTheDrawingALoadHoldsWhileItAsksForTheName) {
         EXPECT_EQ(r.exit_status, 1);
         ASSERT_TRUE(r.files.count("glyphmere.save")) << "at wait " << wait << ": " << r.err;
         EXPECT_EQ(r.files.at("glyphmere.save"), r.files.at("want.ans")) << "at wait " << wait;
+    }
+}
+
+// ---- what the rescue keeps ---------------------------------------------------
+
+// The body draws, registers the rescue, then waits for keys in some state;
+// the stop signal is acted on at the key wait where `when` holds, as the
+// terminal front end does.
+ScenarioResult rescue(const std::vector<KeyCode>& k, std::function<void()> body, std::function<bool()> when,
+                      ScenarioOptions o = {}) {
+    o.on_wait = [when](int) {
+        if (when()) handle_stop_signal(SIGHUP);
+    };
+    return run_scenario(
+        k,
+        [body] {
+            fresh_start();
+            install_rescue();
+            body();
+        },
+        o);
+}
+
+bool always() { return true; }
+
+TEST(Rescue, WritesTheBufferWithTheLiveView) {
+    // The view (top_line 5) is newer than the buffer's copy of its lines;
+    // line 2, outside the view, is only in the buffer.
+    const auto r = rescue(
+        {},
+        [] {
+            top_line = 5;
+            text_buf[2] = text_line("buffer", 0x0F);
+            text_buf[5] = text_line("old", 0x0F);
+            redraw_view();
+            put_text(1, 3, "live", 0x1E);
+            put_text(1, 6, "ab", 0x0F);  // line 8
+            getch();
+        },
+        always);
+    EXPECT_EQ(r.exit_status, 1);
+    const std::string expected =
+        "\x1b[1;37;40m \r\n \r\nbuffer\r\n \r\n \r\n\x1b[33;44mlive\r\n\x1b[37;40m \r\n \r\nab\r\n";
+    EXPECT_EQ(show(file_of(r, "glyphmere.save")), show(expected));
+    EXPECT_NE(r.err.find("glyphmere.save"), std::string::npos) << r.err;
+}
+
+TEST(Rescue, TakesTheDrawingFromUnderAPopUp) {
+    const auto r = rescue(
+        {},
+        [] {
+            put_text(10, 4, "AB", 0x1E);
+            popup(10, 3, 20, 3, "Dialog", 0, 15, 15);
+            cputs("covering text");
+            getch();
+        },
+        [] { return popups_open() == 1; });
+    EXPECT_EQ(r.exit_status, 1);
+    EXPECT_EQ(show(file_of(r, "glyphmere.save")), show("\x1b[1;37;40m \r\n         \x1b[33;44mAB\r\n"));
+    EXPECT_EQ(row_text(r.screen, 2, 17, 6), "Dialog") << "the screen is left as it was";
+}
+
+TEST(Rescue, TakesTheDrawingFromUnderTheHelpPage) {
+    ScenarioOptions o;
+    o.files["help.dat"] = test_help_dat();
+    const auto r = rescue(
+        {key::alt('h')},
+        [] {
+            put_text(1, 3, "Hi", 0x0F);
+            edit_screen();
+        },
+        [] { return screen_is_aside(); }, o);
+    EXPECT_EQ(r.exit_status, 1);
+    EXPECT_EQ(cell(r.screen, 1, 3).ch, 'B') << "help page 1 was showing";
+    EXPECT_EQ(show(file_of(r, "glyphmere.save")), show("\x1b[1;37;40mHi\r\n"));
+}
+
+TEST(Rescue, NeverOverwritesAnEarlierRescue) {
+    ScenarioOptions o;
+    o.files["glyphmere.save"] = "first";
+    o.files["glyphmere.save.1"] = "second";
+    const auto r = rescue({}, [] { put_text(1, 3, "x", 0x0F); getch(); }, always, o);
+    EXPECT_EQ(r.exit_status, 1);
+    EXPECT_EQ(file_of(r, "glyphmere.save"), "first");
+    EXPECT_EQ(file_of(r, "glyphmere.save.1"), "second");
+    EXPECT_EQ(show(file_of(r, "glyphmere.save.2")), show("\x1b[1;37;40mx\r\n"));
+    EXPECT_NE(r.err.find("glyphmere.save.2"), std::string::npos) << r.err;
+}
+
+TEST(Rescue, NothingToKeepWritesNoFile) {
+    struct Case {
+        const char* name;
+        std::function<void()> body;
+    };
+    const Case cases[] = {
+        {"blanks on black in any foreground",
+         [] {
+             put_text(1, 3, "   ", 0x8C);
+             text_buf[200] = blank_line(0x07);
+             getch();
+         }},
+        // Before start-up has blanked the buffer the screen holds a start-up page.
+        {"start-up pages", [] {
+             for (auto& line : text_buf) line.fill(Cell{0, 0});
+             put_text(1, 3, "help page", 0x1E);
+             getch();
+         }},
+    };
+    for (const Case& c : cases) {
+        const auto r = rescue({}, c.body, always);
+        EXPECT_EQ(r.exit_status, 1) << c.name;
+        EXPECT_TRUE(r.files.empty()) << c.name;
+        EXPECT_EQ(r.err, "") << c.name;
     }
 }
 

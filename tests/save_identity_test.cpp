@@ -26,7 +26,7 @@
 #include "ansi/writer.h"
 #include "editor/drawing.h"
 #include "files.h"
-#include "keys.h"
+#include "script_keys.h"
 #include "scenario.h"
 #include "screen_setup.h"
 
@@ -56,8 +56,8 @@ std::string new_drawing() {
 // The keys of one save of the typed name without WWIV codes; a failed save
 // takes one more key, for the error box.
 std::vector<KeyCode> save_keys(const std::string& name, bool fails) {
-    return keys(std::vector<KeyCode>{'y'}, std::vector<KeyCode>(10, key::Backspace), typed(name),
-                std::vector<KeyCode>{key::Enter, 'n'}, fails ? std::vector<KeyCode>{key::Enter} : std::vector<KeyCode>{});
+    return keys(std::vector<KeyCode>{'y'}, std::vector<KeyCode>(10, key::backspace), typed(name),
+                std::vector<KeyCode>{key::enter, 'n'}, fails ? std::vector<KeyCode>{key::enter} : std::vector<KeyCode>{});
 }
 
 void save_pattern() {
@@ -106,11 +106,6 @@ std::string listing(const std::string& dir) {
     std::string out;
     for (const auto& n : names) out += (out.empty() ? "" : " ") + n;
     return out;
-}
-
-std::string file_of(const ScenarioResult& r, const std::string& name) {
-    const auto it = r.files.find(name);
-    return it == r.files.end() ? "<no file>" : it->second;
 }
 
 // Which of the two drawings a file holds, byte for byte, or how long it is.

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "editor/drawing.h"
-#include "keys.h"
+#include "script_keys.h"
 #include "scenario.h"
 #include "screen_setup.h"
 #include "screen/console.h"
@@ -12,7 +12,7 @@
 
 namespace {
 
-const std::vector<KeyCode> start_keys = {key::Space, key::Space};
+const std::vector<KeyCode> start_keys = {key::space, key::space};
 
 ScenarioOptions with_help(std::function<void(int)> on_wait = {}) {
     ScenarioOptions o;
@@ -60,12 +60,12 @@ TEST(MenuBar, LeftAndRightWrapAround) {
         int expected;
     };
     const Case cases[] = {
-        {{key::Left}, 5},
-        {{key::Right}, 1},
-        {{key::Right, key::Right, key::Right, key::Right, key::Right}, 5},
-        {{key::Left, key::Right}, 0},
-        {{key::Left, key::Left}, 4},
-        {{key::Right, key::Right, key::Right, key::Right, key::Right, key::Right}, 0},
+        {{key::left}, 5},
+        {{key::right}, 1},
+        {{key::right, key::right, key::right, key::right, key::right}, 5},
+        {{key::left, key::right}, 0},
+        {{key::left, key::left}, 4},
+        {{key::right, key::right, key::right, key::right, key::right, key::right}, 0},
     };
     for (const Case& c : cases) {
         const auto r = run_scenario(keys(start_keys, c.moves), {}, with_help());
@@ -77,8 +77,8 @@ TEST(MenuBar, LeftAndRightWrapAround) {
 TEST(MenuBar, IgnoredKeysCauseNoRedraw) {
     // A mark put on the title line at the first menu wait survives every key
     // that the menu ignores and is gone after the next real move.
-    const auto r = run_scenario(keys(start_keys, std::vector<KeyCode>{key::Up, key::Down, key::ch('x'), key::F(1),
-                                                                      key::Home, key::alt('x'), key::Right}),
+    const auto r = run_scenario(keys(start_keys, std::vector<KeyCode>{key::up, key::down, key::ch('x'), key::f(1),
+                                                                      key::home, key::alt('x'), key::right}),
                                 {}, with_help([](int wait) {
                                     if (wait == 2) {
                                         const Cell mark{'#', 0x4E};
@@ -98,11 +98,11 @@ TEST(MenuBar, ReturnsChosenItemEscGivesDraw) {
         int expected;
     };
     const Case cases[] = {
-        {{key::Enter}, 0},
-        {{key::Right, key::Right, key::Enter}, 2},
-        {{key::Left, key::Enter}, 5},
-        {{key::Esc}, 3},
-        {{key::Right, key::Esc}, 3},
+        {{key::enter}, 0},
+        {{key::right, key::right, key::enter}, 2},
+        {{key::left, key::enter}, 5},
+        {{key::esc}, 3},
+        {{key::right, key::esc}, 3},
     };
     for (const Case& c : cases) {
         const auto r = run_scenario(c.k, [] { cprintf("item %d", menu_bar()); });
@@ -113,8 +113,8 @@ TEST(MenuBar, ReturnsChosenItemEscGivesDraw) {
 }
 
 TEST(MenuBar, EditAndOptionsComeBackWithItemZero) {
-    for (const auto& path : {std::vector<KeyCode>{key::Right, key::Right, key::Enter},
-                             std::vector<KeyCode>{key::Left, key::Left, key::Enter}}) {
+    for (const auto& path : {std::vector<KeyCode>{key::right, key::right, key::enter},
+                             std::vector<KeyCode>{key::left, key::left, key::enter}}) {
         const auto r = run_scenario(keys(start_keys, path), {}, with_help());
         ASSERT_TRUE(r.ran_out_of_keys) << r.err;
         EXPECT_EQ(highlighted_item(r.screen), 0);
@@ -122,7 +122,7 @@ TEST(MenuBar, EditAndOptionsComeBackWithItemZero) {
 }
 
 TEST(MenuBar, EscEntersTheEditorWhateverIsHighlighted) {
-    const auto r = run_scenario(keys(start_keys, std::vector<KeyCode>{key::Right, key::Esc, key::ch('Q')}), {},
+    const auto r = run_scenario(keys(start_keys, std::vector<KeyCode>{key::right, key::esc, key::ch('Q')}), {},
                                 with_help());
     ASSERT_TRUE(r.ran_out_of_keys) << r.err;
     EXPECT_EQ(cell(r.screen, 1, 3), (Cell{'Q', 0x0F}));
@@ -130,7 +130,7 @@ TEST(MenuBar, EscEntersTheEditorWhateverIsHighlighted) {
 }
 
 TEST(AboutBox, DrawnOverTheScreenAndRestoredExactly) {
-    const auto r = run_scenario(keys(start_keys, std::vector<KeyCode>{key::Enter, key::ch('k')}), {},
+    const auto r = run_scenario(keys(start_keys, std::vector<KeyCode>{key::enter, key::ch('k')}), {},
                                 with_help([](int wait) {
                                     if (wait == 2) paint_pattern(3, 25);
                                 }));
@@ -158,7 +158,7 @@ TEST(AboutBox, DrawnOverTheScreenAndRestoredExactly) {
 }
 
 TEST(Farewell, ExitLeavesOnlyTheFarewellLine) {
-    const auto r = run_scenario(keys(start_keys, std::vector<KeyCode>{key::Left, key::Enter}), {}, with_help());
+    const auto r = run_scenario(keys(start_keys, std::vector<KeyCode>{key::left, key::enter}), {}, with_help());
     EXPECT_FALSE(r.ran_out_of_keys);
     EXPECT_EQ(r.exit_status, 0);
     const std::string farewell = "Thankyou for supporting Tarnwick";
@@ -188,7 +188,7 @@ TEST(StartUp, ShowsPageZeroThenPageTwoThenBlankScreenAndBlankBuffer) {
 }
 
 TEST(StartUp, ExtendedKeyServesBothPageWaits) {
-    const auto r = run_scenario({key::F(1)}, {}, with_help());
+    const auto r = run_scenario({key::f(1)}, {}, with_help());
     ASSERT_TRUE(r.ran_out_of_keys) << r.err;
     EXPECT_EQ(r.waits.size(), 2u) << "page 2 takes the scan code without a wait";
     EXPECT_EQ(row_text(r.screen, 1, 1, 18), "Tarnwick:Glyphmere");

@@ -1,6 +1,6 @@
 // The ANSI writer: the bytes of each cell and line (in-process, through the
-// encoder with its state passed in), then save_ansi and the hangup rescue as
-// scenarios, including saves that fail part way.
+// encoder with its state passed in), then save_ansi as scenarios, including
+// saves that fail part way.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -16,56 +17,22 @@
 #include <vector>
 
 #include "ansi/encoder.h"
-#include "ansi/rescue.h"
 #include "ansi/writer.h"
 #include "editor/drawing.h"
-#include "editor/editor.h"
-#include "keys.h"
+#include "script_keys.h"
 #include "scenario.h"
 #include "screen_setup.h"
 #include "screen/console.h"
 #include "screen/frontend.h"
-#include "screen/popup.h"
 
 namespace {
 
 using namespace std::string_literals;
 
-// Bytes made readable: ESC as "ESC", other controls as <XX>.
-std::string show(const std::string& bytes) {
-    std::string out;
-    for (const unsigned char c : bytes) {
-        if (c == 0x1B) {
-            out += "ESC";
-        } else if (c < 0x20 || c >= 0x7F) {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "<%02X>", c);
-            out += hex;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out;
-}
-
 std::string color(SgrState& s, Attr a, std::uint8_t lead_in = wwiv_off) {
     std::uint8_t out[max_color_bytes];
     const std::size_t n = encode_color(s, a, lead_in, out);
     return std::string(reinterpret_cast<const char*>(out), n);
-}
-
-BufferLine blank_line(Attr a = 0x0F) {
-    BufferLine line;
-    line.fill(Cell{' ', a});
-    return line;
-}
-
-// A line with `text` from column `col` in attribute `a`, blanks in 0x0F elsewhere.
-BufferLine text_line(const std::string& text, Attr a, int col = 1) {
-    BufferLine line = blank_line();
-    for (std::size_t i = 0; i < text.size(); ++i)
-        line[col - 1 + i] = Cell{static_cast<std::uint8_t>(text[i]), a};
-    return line;
 }
 
 std::string encode(SgrState& s, const BufferLine& line, std::uint8_t lead_in = wwiv_off) {
@@ -254,13 +221,6 @@ TEST(WriterEncoder, NextLineStartsAtOnceAfterColumn80) {
 
 constexpr KeyCode yes = 'y', no = 'n';
 
-void put_text(int col, int row, const std::string& text, Attr a) {
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const Cell c{static_cast<std::uint8_t>(text[i]), a};
-        puttext(col + static_cast<int>(i), row, col + static_cast<int>(i), row, &c);
-    }
-}
-
 // A screen with a title row, a menu row, a drawing of every attribute in
 // rows 3 to 24 and a status row, so that every row shows whether it came back.
 ScreenImage busy_screen() {
@@ -288,7 +248,7 @@ std::function<void()> save_busy_screen(int y, std::function<void()> before = {})
         fresh_start();
         const ScreenImage s = busy_screen();
         puttext(1, 1, 80, 25, s.data());
-        cur_y = static_cast<std::int16_t>(y);
+        cur_y = y;
         if (before) before();
         save_ansi();
     };
@@ -298,11 +258,6 @@ ScenarioOptions with_file(const std::string& name, const std::string& content) {
     ScenarioOptions o;
     o.files[name] = content;
     return o;
-}
-
-std::string file_of(const ScenarioResult& r, const std::string& name = "SCREEN.ANS") {
-    const auto it = r.files.find(name);
-    return it == r.files.end() ? "<no file>" : it->second;
 }
 
 // The files of the working directory other than the given ones: a temporary
@@ -321,7 +276,7 @@ const ScreenImage* wait_showing(const ScenarioResult& r, const std::string& text
 }
 
 TEST(SaveAnsi, WritesTheViewThroughTheLineBelowTheCursor) {
-    const auto r = run_scenario({yes, key::Enter, no}, [] {
+    const auto r = run_scenario({yes, key::enter, no}, [] {
         fresh_start();
         put_text(1, 3, "Hi", 0x0F);  // on the screen only: the save stores the view first
         put_text(1, 4, "there", 0x1E);
@@ -373,7 +328,7 @@ TEST(SaveAnsi, WritesEveryLineThatHoldsAnythingBelowTheCursor) {
          hi + blank_lines(1)},
     };
     for (const Case& c : cases) {
-        const auto r = run_scenario({yes, key::Enter, no}, [&c] {
+        const auto r = run_scenario({yes, key::enter, no}, [&c] {
             fresh_start();
             c.draw();
             save_ansi();
@@ -384,7 +339,7 @@ TEST(SaveAnsi, WritesEveryLineThatHoldsAnythingBelowTheCursor) {
 }
 
 TEST(SaveAnsi, PromptsOnRow25) {
-    const auto r = run_scenario({yes, key::Enter, yes, 'c'}, save_busy_screen(1));
+    const auto r = run_scenario({yes, key::enter, yes, 'c'}, save_busy_screen(1));
     ASSERT_TRUE(r.body_returned) << r.err;
     ASSERT_EQ(r.waits.size(), 4u);
     EXPECT_EQ(row_text(r.waits[0], 25, 1, 60), "Text is saved from beginning to cursors position, save(Y/N) ");
@@ -402,15 +357,15 @@ TEST(SaveAnsi, NumberOfLinesFollowsTheCursor) {
     // Every line through the cursor's holds its number; the one below it is
     // blank and still written.
     for (const Case c : {Case{0, 1, 2}, Case{226, 22, 249}, Case{10, 5, 16}}) {
-        const auto r = run_scenario({yes, key::Enter, no}, [c] {
+        const auto r = run_scenario({yes, key::enter, no}, [c] {
             fresh_start();
             for (int n = 0; n < c.lines - 1; ++n) {
                 char label[16];
                 std::snprintf(label, sizeof label, "L%03d", n);
                 for (int i = 0; i < 4; ++i) text_buf[n][i] = Cell{static_cast<std::uint8_t>(label[i]), 0x0F};
             }
-            top_line = static_cast<std::int16_t>(c.top);
-            cur_y = static_cast<std::int16_t>(c.y);
+            top_line = c.top;
+            cur_y = c.y;
             redraw_view();
             save_ansi();
         });
@@ -437,7 +392,7 @@ TEST(SaveAnsi, NoAtTheFirstQuestionWritesNothing) {
 }
 
 TEST(SaveAnsi, EscAtTheNameStillAsksThenCannotCreate) {
-    const auto r = run_scenario({yes, 'a', key::Esc, yes, 'p', key::Enter}, save_busy_screen(3));
+    const auto r = run_scenario({yes, 'a', key::esc, yes, 'p', key::enter}, save_busy_screen(3));
     ASSERT_TRUE(r.body_returned) << r.err;
     EXPECT_TRUE(r.files.empty());
     ASSERT_EQ(r.waits.size(), 6u);
@@ -463,12 +418,12 @@ TEST(SaveAnsi, WwivLeadInQuestionTakesLowerCaseAndExtendedKeys) {
         {"p", {'p'}, 0x10},
         {"C", {'C'}, 0x03},
         {"c", {'c'}, 0x03},
-        {"Down's scan code is P", {key::Down}, 0x10},
-        {"F9's scan code is C", {key::F(9)}, 0x03},
-        {"others are ignored", {'x', key::Enter, key::Esc, 'y', key::Up, 'c'}, 0x03},
+        {"Down's scan code is P", {key::down}, 0x10},
+        {"F9's scan code is C", {key::f(9)}, 0x03},
+        {"others are ignored", {'x', key::enter, key::esc, 'y', key::up, 'c'}, 0x03},
     };
     for (const Case& c : cases) {
-        const auto r = run_scenario(keys(std::vector<KeyCode>{yes, key::Enter, yes}, c.answer), [] {
+        const auto r = run_scenario(keys(std::vector<KeyCode>{yes, key::enter, yes}, c.answer), [] {
             fresh_start();
             put_text(1, 3, "F", 0x07);
             save_ansi();
@@ -482,9 +437,9 @@ TEST(SaveAnsi, WwivLeadInQuestionTakesLowerCaseAndExtendedKeys) {
 
 TEST(SaveAnsi, SavingTwiceGivesIdenticalFiles) {
     std::vector<KeyCode> second{yes};
-    for (int i = 0; i < 10; ++i) second.push_back(key::Backspace);
-    const auto r = run_scenario(keys(std::vector<KeyCode>{yes, key::Enter, no}, second, typed("two.ans"),
-                                     std::vector<KeyCode>{key::Enter, no}),
+    for (int i = 0; i < 10; ++i) second.push_back(key::backspace);
+    const auto r = run_scenario(keys(std::vector<KeyCode>{yes, key::enter, no}, second, typed("two.ans"),
+                                     std::vector<KeyCode>{key::enter, no}),
                                 [] {
                                     save_busy_screen(22)();
                                     save_ansi();
@@ -499,7 +454,7 @@ TEST(SaveAnsi, SavingTwiceGivesIdenticalFiles) {
 
 TEST(SaveAnsi, ReplacesAnExistingFileWithoutAsking) {
     const std::string old(20000, 'o');
-    const auto r = run_scenario({yes, key::Enter, no}, save_busy_screen(2), with_file("SCREEN.ANS", old));
+    const auto r = run_scenario({yes, key::enter, no}, save_busy_screen(2), with_file("SCREEN.ANS", old));
     ASSERT_TRUE(r.body_returned) << r.err;
     // The busy drawing fills the whole view, so all of it is written.
     EXPECT_EQ(file_of(r), encode_lines(view_lines(busy_screen())));
@@ -508,9 +463,51 @@ TEST(SaveAnsi, ReplacesAnExistingFileWithoutAsking) {
 
 // ---- saves that fail, and what survives a save -----------------------------
 
+// The screen and the cursor row at the moment a write went past the file
+// size limit: taken in the limit's signal, in the middle of a save.
+ScreenImage screen_at_failed_write;
+int cursor_row_at_failed_write = 0;
+void note_screen(int) {
+    screen_at_failed_write = video_memory();
+    cursor_row_at_failed_write = cursor_row();
+}
+
+// Each line goes out through the title row: shown there, then read back
+// cell by cell through the BIOS, with the cursor on that row, while rows 3
+// to 25 stand blank in the prompt's white on blue.
+TEST(SaveAnsi, ShowsEachLineOnTheTitleRowWhileItWrites) {
+    const auto r = run_scenario({yes, key::enter, no, key::enter}, [] {
+        rlimit old{};
+        getrlimit(RLIMIT_FSIZE, &old);
+        save_busy_screen(22, [old] {
+            std::signal(SIGXFSZ, note_screen);
+            const rlimit limit{1000, old.rlim_max};
+            setrlimit(RLIMIT_FSIZE, &limit);
+        })();
+        setrlimit(RLIMIT_FSIZE, &old);
+        std::ofstream out("at-failed-write", std::ios::binary);
+        out.write(reinterpret_cast<const char*>(screen_at_failed_write.data()), sizeof screen_at_failed_write);
+        out << static_cast<char>(cursor_row_at_failed_write);
+    });
+    ASSERT_TRUE(r.body_returned) << r.err;
+    const std::string taken = file_of(r, "at-failed-write");
+    ASSERT_EQ(taken.size(), sizeof(ScreenImage) + 1) << "the write never failed";
+    ScreenImage s;
+    std::memcpy(s.data(), taken.data(), sizeof s);
+    EXPECT_EQ(taken.back(), 1) << "the cursor stands on the title row";
+    const ScreenImage busy = busy_screen();
+    int shown = -1;  // the drawing's row whose line the title row shows
+    for (int row = 3; row <= 24 && shown < 0; ++row)
+        if (std::equal(s.begin(), s.begin() + 80, busy.begin() + (row - 1) * 80)) shown = row;
+    EXPECT_GT(shown, 3) << "a line past the first, as the file filled: " << row_text(s, 1);
+    EXPECT_EQ(row_text(s, 2), row_text(busy, 2)) << "the menu row stays";
+    for (int row = 3; row <= 25; ++row)
+        for (int col = 1; col <= 80; ++col) ASSERT_EQ(cell(s, col, row), (Cell{' ', 0x1F})) << col << "," << row;
+}
+
 TEST(SaveAnsi, AWriteFailingPartWayLeavesTheOldFileAndSaysSo) {
     const std::string old = "the old drawing\r\n";
-    const auto r = run_scenario({yes, key::Enter, no, key::Enter}, save_busy_screen(22, [] {
+    const auto r = run_scenario({yes, key::enter, no, key::enter}, save_busy_screen(22, [] {
                                     // Writes past 1000 bytes fail with EFBIG, even for root.
                                     std::signal(SIGXFSZ, SIG_IGN);
                                     const rlimit limit{1000, 1000};
@@ -532,9 +529,9 @@ TEST(SaveAnsi, AWriteFailingPartWayLeavesTheOldFileAndSaysSo) {
 }
 
 TEST(SaveAnsi, NameThatCannotBeCreatedShowsTheErrorAndPutsNothingBack) {
-    const auto r = run_scenario(keys(std::vector<KeyCode>{yes}, std::vector<KeyCode>(10, key::Backspace),
+    const auto r = run_scenario(keys(std::vector<KeyCode>{yes}, std::vector<KeyCode>(10, key::backspace),
                                      typed("/no/such/dir/x.ans"),
-                                     std::vector<KeyCode>{key::Enter, no, key::Enter}),
+                                     std::vector<KeyCode>{key::enter, no, key::enter}),
                                 save_busy_screen(3));
     ASSERT_TRUE(r.body_returned) << r.err;
     EXPECT_TRUE(r.files.empty());
@@ -574,7 +571,7 @@ TEST(SaveAnsi, PermissionBitsSurvive) {
     for (const Case& c : cases) {
         ScenarioOptions o;
         if (c.exists) o.files["SCREEN.ANS"] = "old";
-        const auto r = run_scenario({yes, key::Enter, no},
+        const auto r = run_scenario({yes, key::enter, no},
                                     save_and_report(
                                         [c] {
                                             if (c.exists)
@@ -593,7 +590,7 @@ TEST(SaveAnsi, PermissionBitsSurvive) {
 TEST(SaveAnsi, ASymbolicLinkStaysALinkAndItsFileIsReplaced) {
     // A relative link into another directory: the file it points to is the
     // one replaced, and nothing is left beside it.
-    const auto r = run_scenario({yes, key::Enter, no},
+    const auto r = run_scenario({yes, key::enter, no},
                                 save_and_report(
                                     [] {
                                         std::filesystem::create_directory("art");
@@ -612,119 +609,6 @@ TEST(SaveAnsi, ASymbolicLinkStaysALinkAndItsFileIsReplaced) {
     ASSERT_TRUE(r.body_returned) << r.err;
     EXPECT_EQ(file_of(r, "report.txt"), "link art/real.ans 0640 real.ans");
     EXPECT_EQ(file_of(r), encode_lines(view_lines(busy_screen())));
-}
-
-// ---- the rescue --------------------------------------------------------------
-
-// The body draws, registers the rescue, then waits for keys in some state;
-// the stop signal is acted on at the key wait where `when` holds, as the
-// terminal front end does.
-ScenarioResult rescue(const std::vector<KeyCode>& k, std::function<void()> body, std::function<bool()> when,
-                      ScenarioOptions o = {}) {
-    o.on_wait = [when](int) {
-        if (when()) handle_stop_signal(SIGHUP);
-    };
-    return run_scenario(
-        k,
-        [body] {
-            fresh_start();
-            set_stop_handler(rescue_drawing);
-            body();
-        },
-        o);
-}
-
-bool always() { return true; }
-
-TEST(Rescue, WritesTheBufferWithTheLiveView) {
-    // The view (top_line 5) is newer than the buffer's copy of its lines;
-    // line 2, outside the view, is only in the buffer.
-    const auto r = rescue(
-        {},
-        [] {
-            top_line = 5;
-            text_buf[2] = text_line("buffer", 0x0F);
-            text_buf[5] = text_line("old", 0x0F);
-            redraw_view();
-            put_text(1, 3, "live", 0x1E);
-            put_text(1, 6, "ab", 0x0F);  // line 8
-            getch();
-        },
-        always);
-    EXPECT_EQ(r.exit_status, 1);
-    const std::string expected =
-        "\x1b[1;37;40m \r\n \r\nbuffer\r\n \r\n \r\n\x1b[33;44mlive\r\n\x1b[37;40m \r\n \r\nab\r\n";
-    EXPECT_EQ(show(file_of(r, "glyphmere.save")), show(expected));
-    EXPECT_NE(r.err.find("glyphmere.save"), std::string::npos) << r.err;
-}
-
-TEST(Rescue, TakesTheDrawingFromUnderAPopUp) {
-    const auto r = rescue(
-        {},
-        [] {
-            put_text(10, 4, "AB", 0x1E);
-            popup(10, 3, 20, 3, "Dialog", 0, 15, 15);
-            cputs("covering text");
-            getch();
-        },
-        [] { return popups_open() == 1; });
-    EXPECT_EQ(r.exit_status, 1);
-    EXPECT_EQ(show(file_of(r, "glyphmere.save")), show("\x1b[1;37;40m \r\n         \x1b[33;44mAB\r\n"));
-    EXPECT_EQ(row_text(r.screen, 2, 17, 6), "Dialog") << "the screen is left as it was";
-}
-
-TEST(Rescue, TakesTheDrawingFromUnderTheHelpPage) {
-    ScenarioOptions o;
-    o.files["help.dat"] = test_help_dat();
-    const auto r = rescue(
-        {key::alt('h')},
-        [] {
-            put_text(1, 3, "Hi", 0x0F);
-            edit_screen();
-        },
-        [] { return screen_in_save; }, o);
-    EXPECT_EQ(r.exit_status, 1);
-    EXPECT_EQ(cell(r.screen, 1, 3).ch, 'B') << "help page 1 was showing";
-    EXPECT_EQ(show(file_of(r, "glyphmere.save")), show("\x1b[1;37;40mHi\r\n"));
-}
-
-TEST(Rescue, NeverOverwritesAnEarlierRescue) {
-    ScenarioOptions o;
-    o.files["glyphmere.save"] = "first";
-    o.files["glyphmere.save.1"] = "second";
-    const auto r = rescue({}, [] { put_text(1, 3, "x", 0x0F); getch(); }, always, o);
-    EXPECT_EQ(r.exit_status, 1);
-    EXPECT_EQ(file_of(r, "glyphmere.save"), "first");
-    EXPECT_EQ(file_of(r, "glyphmere.save.1"), "second");
-    EXPECT_EQ(show(file_of(r, "glyphmere.save.2")), show("\x1b[1;37;40mx\r\n"));
-    EXPECT_NE(r.err.find("glyphmere.save.2"), std::string::npos) << r.err;
-}
-
-TEST(Rescue, NothingToKeepWritesNoFile) {
-    struct Case {
-        const char* name;
-        std::function<void()> body;
-    };
-    const Case cases[] = {
-        {"blanks on black in any foreground",
-         [] {
-             put_text(1, 3, "   ", 0x8C);
-             text_buf[200] = blank_line(0x07);
-             getch();
-         }},
-        // Before start-up has blanked the buffer the screen holds a start-up page.
-        {"start-up pages", [] {
-             for (auto& line : text_buf) line.fill(Cell{0, 0});
-             put_text(1, 3, "help page", 0x1E);
-             getch();
-         }},
-    };
-    for (const Case& c : cases) {
-        const auto r = rescue({}, c.body, always);
-        EXPECT_EQ(r.exit_status, 1) << c.name;
-        EXPECT_TRUE(r.files.empty()) << c.name;
-        EXPECT_EQ(r.err, "") << c.name;
-    }
 }
 
 }  // namespace

@@ -1,7 +1,5 @@
 #include "ansi/encoder.h"
 
-#include "ansi/writer.h"
-
 namespace {
 
 // Collects the parameters of one SGR sequence.

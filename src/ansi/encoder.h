@@ -4,6 +4,7 @@
 // save, the hangup rescue and anything that wants to look at the bytes.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -31,6 +32,9 @@ struct SgrState {
 };
 
 constexpr SgrState fresh_sgr_state() { return SgrState{0, sgr_unset, sgr_unset, sgr_unset, sgr_no_attr, 0, 0}; }
+
+// The attributes WWIV colour digits 0..7 stand for.
+inline constexpr std::array<Attr, 8> wwiv_color_attrs = {7, 11, 14, 5, 31, 2, 140, 9};
 
 // Lead-in bytes of WWIV colour codes; 0 writes SGR only.
 constexpr std::uint8_t wwiv_off = 0;

@@ -2,7 +2,6 @@
 
 #include <array>
 
-#include "ansi/reader.h"
 #include "editor/drawing.h"
 #include "screen/console.h"
 
@@ -18,6 +17,32 @@ constexpr int max_param_text = 9;
 // count from the drawing's first line, so art that positions its rows
 // absolutely still lands on the lines it was drawn for.
 int row_offset() { return top_line < 20 ? top_line : 0; }
+
+// What each SGR code up to 47 does to load_attr: keep some bits, set
+// others. Code 7 swaps the colours and is done apart; codes the table does
+// not name do nothing.
+struct SgrStep {
+    Attr keep, set;
+};
+
+// The steps of SGR 30-37 and 40-47: bits 0-2 (the foreground without its
+// bright bit), or bits 4-6 (the background), become PC colour n.
+constexpr SgrStep set_load_fg(std::uint8_t n) { return {0xF8, static_cast<Attr>(n & 0x07)}; }
+constexpr SgrStep set_load_bg(std::uint8_t n) { return {0x8F, static_cast<Attr>((n & 0x07) << 4)}; }
+
+constexpr std::array<SgrStep, 48> sgr_steps = [] {
+    std::array<SgrStep, 48> t{};
+    for (SgrStep& step : t) step = {0xFF, 0};
+    t[0] = {0, 7};
+    t[1] = {0xFF, 0x08};
+    t[5] = {0xFF, 0x80};
+    t[8] = {0, 0};
+    for (int d = 0; d < 8; ++d) {
+        t[30 + d] = set_load_fg(static_cast<std::uint8_t>(ansi_digit(d)));
+        t[40 + d] = set_load_bg(static_cast<std::uint8_t>(ansi_digit(d)));
+    }
+    return t;
+}();
 
 bool is_space(std::uint8_t c) { return c == ' ' || (c >= 9 && c <= 13); }
 bool is_digit(std::uint8_t c) { return c >= '0' && c <= '9'; }
@@ -62,6 +87,20 @@ std::int16_t take_value(ParamText& t) {
 
 }  // namespace
 
+void select_rendition(int p) {
+    if (p == 7) {
+        load_attr = static_cast<Attr>((load_attr & 0x88) | ((load_attr & 0x07) << 4) | ((load_attr >> 4) & 0x07));
+    } else if (p >= 0 && p < static_cast<int>(sgr_steps.size())) {
+        const SgrStep step = sgr_steps[p];
+        load_attr = static_cast<Attr>((load_attr & step.keep) | step.set);
+    }
+}
+
+void select_rendition(const EscapeParams& params, int count) {
+    if (count == 0) count = 1;
+    for (int i = 0; i < count; ++i) select_rendition(params[i]);
+}
+
 void carry_out_control(std::uint8_t command, const EscapeParams& params, int count) {
     const int offset = row_offset();
     int n = params[0];
@@ -94,11 +133,11 @@ void carry_out_control(std::uint8_t command, const EscapeParams& params, int cou
     textattr(load_attr);
 }
 
-void run_escape() {
-    // esc_buf always ends in a 0 within its 80 bytes; a length beyond that
-    // cannot come from the reader, but must not lead the parse past the end.
-    const int len = esc_len < esc_buf.size() ? esc_len : static_cast<int>(esc_buf.size()) - 1;
-    if (len >= 3 && esc_buf[1] == '[') {
+// Out of line on purpose: it ends a sequence, not every byte, and inlined
+// into the byte interpreter it made feed too large to stay inline in the
+// load loops, which then paid a call per byte.
+[[gnu::noinline]] void run_escape(const std::uint8_t* sequence, int length) {
+    if (length >= 3 && sequence[1] == '[') {
         EscapeParams params{};
         int count = 0;
         ParamText text;
@@ -108,17 +147,15 @@ void run_escape() {
             const std::int16_t value = take_value(text);
             if (count < max_params) params[count++] = value;
         };
-        for (int i = 2; i < len - 1; ++i) {
-            if (esc_buf[i] == ';')
+        for (int i = 2; i < length - 1; ++i) {
+            if (sequence[i] == ';')
                 store();
             else
-                add_char(text, esc_buf[i]);
+                add_char(text, sequence[i]);
         }
         if (text.len > 0) store();
-        esc_len = 0;
-        carry_out_control(esc_buf[len - 1], params, count);
+        carry_out_control(sequence[length - 1], params, count);
         return;
     }
-    esc_len = 0;
     textattr(load_attr);
 }

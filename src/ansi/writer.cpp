@@ -3,30 +3,24 @@
 #include <cstring>
 
 #include "ansi/encoder.h"
-#include "ansi/file_out.h"
+#include "disk/file_out.h"
 #include "editor/drawing.h"
 #include "screen/console.h"
 #include "screen/prompt.h"
 
-const std::array<Attr, 8> wwiv_color_attrs = {7, 11, 14, 5, 31, 2, 140, 9};
-
 namespace {
-
-constexpr std::uint8_t name_length = 70;
 
 Replacement file;
 std::array<std::uint8_t, max_line_bytes> line_bytes;
 
-int upper(int c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
-
-// The cell of screen row 1 at column `col`, as the BIOS video service reads it.
+// The cell of the title row at column `col`, as the BIOS video service reads it.
 Cell title_row_cell(int col) {
-    bios_set_cursor(0, 0, col - 1);
+    bios_set_cursor(0, title_row - 1, col - 1);
     const std::uint16_t v = bios_read_cell(0);
     return Cell{static_cast<std::uint8_t>(v & 0xFF), static_cast<Attr>(v >> 8)};
 }
 
-// Reads back the line shown on row 1: first leftwards from column 80 to find
+// Reads back the line shown on the title row: first leftwards from column 80 to find
 // the last kept column, then each kept column from the left.
 int read_title_row(BufferLine& line) {
     int last = screen_cols;
@@ -53,19 +47,20 @@ std::uint8_t ask_wwiv_lead_in() {
     if (!ask_yes_no()) return wwiv_off;
     show_prompt("WWIV:Use CTRL-<P>'s(macros), or CTRL-<C>'s(menus etc)?");
     for (;;) {
-        const int c = upper(getch());
+        const int c = getch_upper();
         if (c == 'P') return wwiv_ctrl_p;
         if (c == 'C') return wwiv_ctrl_c;
     }
 }
 
 // Writes buffer lines 0..last through row 1, stopping at a failed write.
+// Kept on purpose, the system's way (pinned by SaveAnsi.ShowsEachLineOnTheTitleRowWhileItWrites).
 void write_lines(int last, std::uint8_t lead_in) {
     SgrState state = fresh_sgr_state();
     BufferLine shown;
     for (int n = 0; n <= last; ++n) {
         clrscr();
-        puttext(1, 1, screen_cols, 1, text_buf[n].data());
+        puttext(1, title_row, screen_cols, title_row, text_buf[n].data());
         const int kept = read_title_row(shown);
         out_put(file.out, line_bytes.data(), encode_line(state, shown.data(), kept, lead_in, line_bytes.data()));
         if (file.out.failed) return;
@@ -79,13 +74,13 @@ void save_ansi() {
     gettext(1, 1, screen_cols, screen_rows, screen_save.data());
     show_prompt("Text is saved from beginning to cursors position, save");
     if (!ask_yes_no()) return;
-    gotoxy(1, 25);
+    gotoxy(1, prompt_row);
     clreol();
-    char name[name_length + 1];
+    char name[file_name_chars + 1];
     std::strcpy(name, "SCREEN.ANS");
-    read_line(1, 25, name_length, name);
+    read_line(1, prompt_row, file_name_chars, name);
     const std::uint8_t lead_in = ask_wwiv_lead_in();
-    window(1, 3, screen_cols, screen_rows);
+    enter_load_window();
     if (!begin_replace(file, name)) {
         show_error("Drive not ready!");
         return;

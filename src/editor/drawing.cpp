@@ -1,22 +1,55 @@
 #include "editor/drawing.h"
 
 #include "screen/console.h"
+#include "screen/popup.h"
 
 std::array<BufferLine, buffer_lines> text_buf{};
-std::int16_t cur_x = 1;
-std::int16_t cur_y = 1;
-std::int16_t top_line = 0;
-std::int16_t char_set = 0;
+int cur_x = 1;
+int cur_y = 1;
+int top_line = 0;
+int char_set = 0;
 std::uint8_t fg_color = 0;
 std::uint8_t bg_color = 0;
 KeyCode last_key = 0;
 ScreenImage screen_save{};
-bool screen_in_save = false;
 
 namespace {
-constexpr int first_view_row = 3;
-constexpr int last_view_row = first_view_row + view_rows - 1;
+
+bool screen_in_save = false;
+
+// The drawing a load set aside: the whole buffer, view included, and where
+// the editor stood in it.
+struct DrawingAside {
+    std::array<BufferLine, buffer_lines> lines;
+    int x, y, top;
+    bool held;  // until the file is open, or the drawing is back
+};
+DrawingAside aside;
+
+// The screen as it would be with every pop-up closed, for live_line.
+ScreenImage under_popups;
+
+// The BIOS scroll (function 6 up, 7 down) of a screen rectangle, rows and
+// columns counted from 0, by one line; the row left behind is blank in the
+// current text attribute.
+void bios_scroll(int top, int left, int bottom, int right, int function) {
+    WindowInfo info;
+    gettextinfo(&info);
+    bios_scroll_rect(function, top, left, bottom, right, info.attribute);
+}
+
+// The same in screen coordinates counted from 1.
+void scroll_view_up(int left, int top, int right, int bottom) {
+    bios_scroll(top - 1, left - 1, bottom - 1, right - 1, 6);
+}
+void scroll_view_down(int left, int top, int right, int bottom) {
+    bios_scroll(top - 1, left - 1, bottom - 1, right - 1, 7);
+}
+
 }  // namespace
+
+void enter_drawing_window() { window(1, first_view_row, screen_cols, last_view_row); }
+void enter_load_window() { window(1, first_view_row, screen_cols, prompt_row); }
 
 void store_view() {
     for (int r = first_view_row; r <= last_view_row; ++r)
@@ -47,32 +80,63 @@ void follow_cursor() {
     if (cur_y == view_rows + 1) cur_y = view_rows;
 }
 
-void scroll_view_up(std::int16_t left, std::int16_t top, std::int16_t right, std::int16_t bottom) {
-    bios_scroll(static_cast<std::int16_t>(top - 1), static_cast<std::int16_t>(left - 1),
-                static_cast<std::int16_t>(bottom - 1), static_cast<std::int16_t>(right - 1), 6);
-}
-
-void scroll_view_down(std::int16_t left, std::int16_t top, std::int16_t right, std::int16_t bottom) {
-    bios_scroll(static_cast<std::int16_t>(top - 1), static_cast<std::int16_t>(left - 1),
-                static_cast<std::int16_t>(bottom - 1), static_cast<std::int16_t>(right - 1), 7);
-}
-
-void bios_scroll(std::int16_t top, std::int16_t left, std::int16_t bottom, std::int16_t right,
-                 std::int16_t function) {
-    WindowInfo info;
-    gettextinfo(&info);
-    bios_scroll_rect(function, top, left, bottom, right, info.attribute);
-}
-
 void clear_drawing() {
     textcolor(15);
     textbackground(0);
-    window(1, first_view_row, screen_cols, last_view_row);
+    enter_drawing_window();
     clrscr();
+    // Kept on purpose, the system's way: every line from the cleared window, then a second clear that changes
+    // nothing (Editor.ClearBlanksDrawingAndBufferAndHomesCursor pins what it leaves).
     for (auto& line : text_buf) gettext(1, first_view_row + 1, screen_cols, first_view_row + 1, line.data());
     cur_y = 1;
     cur_x = 1;
     top_line = 0;
-    window(1, first_view_row, screen_cols, last_view_row);
+    enter_drawing_window();
     clrscr();
 }
+
+const Cell* live_line(int n) {
+    if (aside.held) return aside.lines[n].data();
+    if (n < top_line || n >= top_line + view_rows) return text_buf[n].data();
+    const ScreenImage* screen = &screen_save;
+    if (!screen_in_save) {
+        screen_without_popups(under_popups);
+        screen = &under_popups;
+    }
+    return &(*screen)[(view_screen_row(n - top_line + 1) - 1) * screen_cols];
+}
+
+bool drawing_begun() {
+    for (const auto& line : text_buf)
+        for (const Cell c : line)
+            if (!(c == Cell{0, 0})) return true;
+    return false;
+}
+
+void put_screen_aside() {
+    gettext(1, 1, screen_cols, screen_rows, screen_save.data());
+    screen_in_save = true;
+}
+
+void bring_screen_back() {
+    screen_in_save = false;
+    puttext(1, 1, screen_cols, screen_rows, screen_save.data());
+}
+
+bool screen_is_aside() { return screen_in_save; }
+
+void set_drawing_aside() {
+    store_view();
+    aside.lines = text_buf;
+    aside.x = cur_x, aside.y = cur_y, aside.top = top_line;
+    aside.held = true;
+}
+
+void put_drawing_back() {
+    text_buf = aside.lines;
+    cur_x = aside.x, cur_y = aside.y, top_line = aside.top;
+    redraw_view();
+    aside.held = false;
+}
+
+void let_drawing_go() { aside.held = false; }

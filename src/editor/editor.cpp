@@ -5,6 +5,7 @@
 #include "editor/drawing.h"
 #include "editor/pickers.h"
 #include "editor/status.h"
+#include "keys.h"
 #include "screen/console.h"
 #include "screen/help.h"
 
@@ -14,34 +15,35 @@ namespace {
 // put the drawing out of step with top_line and the buffer.
 void type_byte(std::uint8_t ch) {
     putch_within_window(ch);
-    if (++cur_x == 81) {
+    if (++cur_x == screen_cols + 1) {
         cur_x = 1;
         if (cur_y < view_rows) ++cur_y;
     }
 }
 
 void insert_cell() {
-    if (cur_x >= 80) return;
-    const int row = cur_y + 2;
-    gettext(cur_x, row, 79, row, screen_save.data());
-    puttext(cur_x + 1, row, 80, row, screen_save.data());
+    if (cur_x >= screen_cols) return;
+    const int row = view_screen_row(cur_y);
+    gettext(cur_x, row, screen_cols - 1, row, screen_save.data());
+    puttext(cur_x + 1, row, screen_cols, row, screen_save.data());
     gotoxy(cur_x, cur_y);
     putch(' ');
 }
 
 void delete_cell() {
-    if (cur_x >= 80) return;
-    const int row = cur_y + 2;
-    gettext(cur_x + 1, row, 80, row, screen_save.data());
-    puttext(cur_x, row, 79, row, screen_save.data());
-    gotoxy(80, cur_y);
+    if (cur_x >= screen_cols) return;
+    const int row = view_screen_row(cur_y);
+    gettext(cur_x + 1, row, screen_cols, row, screen_save.data());
+    puttext(cur_x, row, screen_cols - 1, row, screen_save.data());
+    gotoxy(screen_cols, cur_y);
     putch_within_window(' ');
 }
 
-// Buffer lines travel through screen row 25, one block copy each way.
+// Buffer lines travel through the prompt line, one block copy each way.
+// Kept on purpose, the system's way (pinned by Editor.InsertLineBlanksInCurrentColoursAndLeavesMovedLineOnRow25).
 void copy_line(int from, int to) {
-    puttext(1, 25, 80, 25, text_buf[from].data());
-    gettext(1, 25, 80, 25, text_buf[to].data());
+    puttext(1, prompt_row, screen_cols, prompt_row, text_buf[from].data());
+    gettext(1, prompt_row, screen_cols, prompt_row, text_buf[to].data());
 }
 
 // Inserting and deleting a line moves every line below the cursor's, to the
@@ -61,42 +63,42 @@ void delete_line() {
     const int c = top_line + cur_y - 1;
     store_view();
     for (int n = c + 1; n <= buffer_lines - 1; ++n) copy_line(n, n - 1);
-    // Straight into the buffer: row 25 keeps showing the last line moved.
+    // Straight into the buffer: the prompt line keeps showing the last line moved.
     text_buf[buffer_lines - 1].fill(blank_cell);
     redraw_view();
 }
 
 void show_help() {
-    gettext(1, 1, 80, 25, screen_save.data());
-    screen_in_save = true;
+    put_screen_aside();
     show_help_page(1);
     getch();
-    screen_in_save = false;
-    puttext(1, 1, 80, 25, screen_save.data());
+    bring_screen_back();
 }
 
-void extended_key(std::uint8_t scan) {
-    switch (scan) {
-    case 0x3B: case 0x3C: case 0x3D: case 0x3E: case 0x3F: case 0x40: case 0x41: case 0x42:
-    case 0x43: case 0x44:
-        function_key(scan);
-        break;
-    case 0x47: cur_x = 1; break;
-    case 0x4F: cur_x = 80; break;
-    case 0x4B: cur_x = static_cast<std::int16_t>(cur_x == 1 ? 80 : cur_x - 1); break;
-    case 0x4D: cur_x = static_cast<std::int16_t>(cur_x == 80 ? 1 : cur_x + 1); break;
-    case 0x48: --cur_y; follow_cursor(); break;
-    case 0x50: ++cur_y; follow_cursor(); break;
-    case 0x52: insert_cell(); break;
-    case 0x53: delete_cell(); break;
-    case 0x17: insert_line(); break;
-    case 0x20: delete_line(); break;
-    case 0x2E: clear_drawing(); break;
-    case 0x23: show_help(); break;
-    case 0x21: pick_foreground(); break;
-    case 0x30: pick_background(); break;
-    case 0x1F: save_ansi(); break;
-    case 0x26: load_ansi(); break;
+// Keys without a character: the function keys, the cursor keys and the
+// Alt-letter commands.
+void extended_key(KeyCode k) {
+    if (const int n = key::f_number(k); n >= 1 && n <= 10) {
+        function_key(n);
+        return;
+    }
+    switch (k) {
+    case key::home: cur_x = 1; break;
+    case key::end: cur_x = screen_cols; break;
+    case key::left: cur_x = cur_x == 1 ? screen_cols : cur_x - 1; break;
+    case key::right: cur_x = cur_x == screen_cols ? 1 : cur_x + 1; break;
+    case key::up: --cur_y; follow_cursor(); break;
+    case key::down: ++cur_y; follow_cursor(); break;
+    case key::ins: insert_cell(); break;
+    case key::del: delete_cell(); break;
+    case key::alt('i'): insert_line(); break;
+    case key::alt('d'): delete_line(); break;
+    case key::alt('c'): clear_drawing(); break;
+    case key::alt('h'): show_help(); break;
+    case key::alt('f'): pick_foreground(); break;
+    case key::alt('b'): pick_background(); break;
+    case key::alt('s'): save_ansi(); break;
+    case key::alt('l'): load_ansi(); break;
     default: break;
     }
 }
@@ -104,7 +106,7 @@ void extended_key(std::uint8_t scan) {
 }  // namespace
 
 void edit_screen() {
-    window(1, 3, 80, 24);
+    enter_drawing_window();
     fg_color = 15;
     bg_color = 0;
     for (;;) {
@@ -118,19 +120,19 @@ void edit_screen() {
         last_key = k;
         const std::uint8_t ch = key_char(k);
         if (ch == 0) {
-            extended_key(key_scan(k));
-        } else if (ch == 8) {
+            extended_key(k);
+        } else if (ch == key::backspace_char) {
             if (cur_x > 1) {
                 --cur_x;
                 gotoxy(cur_x, cur_y);
                 putch(' ');
             }
-        } else if (ch == 13) {
+        } else if (ch == key::enter_char) {
             ++cur_y;
             cur_x = 1;
             follow_cursor();
-        } else if (ch == 27) {
-            window(1, 1, 80, 25);
+        } else if (ch == key::esc_char) {
+            enter_whole_screen();
             return;
         } else {
             type_byte(ch);

@@ -1,6 +1,7 @@
 #include "editor/pickers.h"
 
 #include "editor/drawing.h"
+#include "keys.h"
 #include "screen/console.h"
 #include "screen/popup.h"
 
@@ -42,21 +43,21 @@ void pick_foreground() {
         cprintf("\r\n\r\n");
         for (int k = 0; k < 16; ++k) swatch(128 + k, 128 + k == fg_color);
 
-        const KeyCode key = read_picker_key();
-        if (key_char(key) != 0) {
+        const KeyCode k = read_picker_key();
+        if (key_char(k) != 0) {
             popup(15, 10, 50, 5, "", 0, 15, 15);
             return;
         }
         const bool blinking = fg_color >= 128;
-        switch (key_scan(key)) {
-        case 0x48:
-        case 0x50:
+        switch (k) {
+        case key::up:
+        case key::down:
             fg_color = static_cast<std::uint8_t>(fg_color + 128);
             break;
-        case 0x4B:
+        case key::left:
             if (fg_color != (blinking ? 128 : 0)) --fg_color;
             break;
-        case 0x4D:
+        case key::right:
             if (fg_color != (blinking ? 143 : 15)) ++fg_color;
             break;
         default:
@@ -71,12 +72,12 @@ void pick_background() {
         gotoxy(1, 1);
         for (int k = 0; k < 8; ++k) swatch(k, k == bg_color);
 
-        const KeyCode key = read_picker_key();
-        if (key_char(key) != 0) {
+        const KeyCode k = read_picker_key();
+        if (key_char(k) != 0) {
             popup(30, 10, 25, 5, "", 0, 15, 15);
             return;
         }
-        if (key_scan(key) == 0x4B && bg_color > 0) --bg_color;
-        if (key_scan(key) == 0x4D && bg_color < 7) ++bg_color;
+        if (k == key::left && bg_color > 0) --bg_color;
+        if (k == key::right && bg_color < 7) ++bg_color;
     }
 }

@@ -14,16 +14,19 @@ constexpr std::array<std::array<std::uint8_t, 8>, 16> make_char_sets() {
     return sets;
 }
 
-WindowInfo status_info;
+// P counts pages of 25 lines from the top of the drawing.
+constexpr int page_lines = 25;
 
 }  // namespace
 
 const std::array<std::array<std::uint8_t, 8>, 16> char_sets = make_char_sets();
 
 void draw_status_line() {
-    gettextinfo(&status_info);
-    window(1, 1, 80, 25);
-    gotoxy(1, 25);
+    // Unlike the other routines, this one gives back the attribute it found.
+    WindowInfo found;
+    gettextinfo(&found);
+    enter_whole_screen();
+    gotoxy(1, prompt_row);
     textcolor(2);
     textbackground(0);
     cprintf("Set:%c ", 'A' + char_set);
@@ -34,18 +37,18 @@ void draw_status_line() {
         cprintf("%c ", char_sets[char_set][i - 1]);
     }
     textcolor(15);
-    cprintf("  X:%i Y:%i P:%i  ", cur_x, top_line + cur_y, top_line / 25);
-    textattr(status_info.attribute);
-    window(1, 3, 80, 24);
+    cprintf("  X:%i Y:%i P:%i  ", cur_x, top_line + cur_y, top_line / page_lines);
+    textattr(found.attribute);
+    enter_drawing_window();
 }
 
-void function_key(std::uint8_t scan) {
-    if (scan >= 0x3B && scan <= 0x42) {
-        putch_within_window(char_sets[char_set][scan - 0x3B]);
-        cur_x = static_cast<std::int16_t>(cur_x == 80 ? 1 : cur_x + 1);
-    } else if (scan == 0x43) {
-        char_set = static_cast<std::int16_t>(char_set == 0 ? 15 : char_set - 1);
-    } else if (scan == 0x44) {
-        char_set = static_cast<std::int16_t>(char_set == 15 ? 0 : char_set + 1);
+void function_key(int n) {
+    if (n >= 1 && n <= 8) {
+        putch_within_window(char_sets[char_set][n - 1]);
+        cur_x = cur_x == screen_cols ? 1 : cur_x + 1;
+    } else if (n == 9) {
+        char_set = char_set == 0 ? 15 : char_set - 1;
+    } else if (n == 10) {
+        char_set = char_set == 15 ? 0 : char_set + 1;
     }
 }

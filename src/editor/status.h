@@ -7,5 +7,6 @@
 extern const std::array<std::array<std::uint8_t, 8>, 16> char_sets;
 
 void draw_status_line();
-// F1..F10 in the editor: scan codes 0x3B..0x44.
-void function_key(std::uint8_t scan);
+// Function key n (1 to 10) in the editor: F1 to F8 write the current set's
+// characters, F9 and F10 step to the set before and after.
+void function_key(int n);

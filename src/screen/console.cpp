@@ -2,15 +2,14 @@
 
 #include <cstdarg>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
+#include "keys.h"
 #include "screen/frontend.h"
 
 namespace {
 
 ScreenImage video{};
-Frontend* frontend = nullptr;
 
 // Window edges and the cursor are kept in absolute screen coordinates.
 int win_left = 1, win_top = 1, win_right = screen_cols, win_bottom = screen_rows;
@@ -77,17 +76,10 @@ void advance_past_glyphs(int n) {
 
 }  // namespace
 
-void set_frontend(Frontend* fe) { frontend = fe; }
-Frontend* current_frontend() { return frontend; }
+// The front end's read access to what the console owns.
 const ScreenImage& video_memory() { return video; }
 int cursor_column() { return cur_col; }
 int cursor_row() { return cur_row; }
-
-void end_program(int status) {
-    if (frontend) frontend->shutdown();
-    std::fflush(nullptr);
-    std::_Exit(status);
-}
 
 ConsoleState console_state() {
     return ConsoleState{video, win_left, win_top, win_right, win_bottom, cur_col, cur_row, text_attr, pending_scan};
@@ -115,6 +107,8 @@ void window(int left, int top, int right, int bottom) {
     cur_col = left, cur_row = top;
 }
 
+void enter_whole_screen() { window(1, 1, screen_cols, screen_rows); }
+
 void gotoxy(int x, int y) {
     const int col = win_left + x - 1, row = win_top + y - 1;
     if (x < 1 || y < 1 || col > win_right || row > win_bottom) return;
@@ -131,7 +125,7 @@ void textbackground(int color) { text_attr = static_cast<Attr>((text_attr & 0x8F
 void putch(int ch) {
     switch (ch & 0xFF) {
     case 7:
-        if (frontend) frontend->bell();
+        if (Frontend* fe = current_frontend()) fe->bell();
         return;
     case 8:
         if (cur_col > win_left) --cur_col;
@@ -251,12 +245,13 @@ int getch() {
 
 KeyCode read_key() {
     // Without a front end there is no keyboard; a key wait could never end.
-    if (!frontend) end_program(1);
+    Frontend* fe = current_frontend();
+    if (!fe) end_program(1);
     // A scan code that getch still owed belongs to a key whose wait is over
     // (the About box or the help page closed with an arrow); left behind it
     // would arrive as a typed letter at the next prompt.
     pending_scan = -1;
-    return frontend->wait_key();
+    return fe->wait_key();
 }
 
 void bios_scroll_rect(int function, int top, int left, int bottom, int right, Attr fill) {
@@ -275,25 +270,3 @@ std::uint16_t bios_read_cell(int /*page*/) {
     const Cell c = cell_at(cur_col, cur_row);
     return static_cast<std::uint16_t>(c.ch | (c.attr << 8));
 }
-
-namespace {
-StopHandler stop_handler = nullptr;
-}
-
-void set_stop_handler(StopHandler handler) { stop_handler = handler; }
-
-void handle_stop_signal(int signal) {
-    if (stop_handler) stop_handler(signal);
-    end_program(1);
-}
-
-void poll_stop_signal() {
-    if (frontend) frontend->poll_stop();
-}
-
-namespace {
-bool keep_final_screen = false;
-}
-
-void request_final_screen() { keep_final_screen = true; }
-bool final_screen_requested() { return keep_final_screen; }

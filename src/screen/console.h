@@ -10,6 +10,8 @@
 
 // Window-relative cursor, absolute window edges, all counted from 1.
 void window(int left, int top, int right, int bottom);
+// The whole screen as the window; the cursor goes to its top-left corner.
+void enter_whole_screen();
 void gotoxy(int x, int y);
 int wherex();
 int wherey();

@@ -21,7 +21,7 @@ public:
 void set_frontend(Frontend* fe);
 Frontend* current_frontend();
 
-// Read access for front ends.
+// Read access for front ends (defined by the console, which owns them).
 const ScreenImage& video_memory();
 // The cursor in absolute screen coordinates, counted from 1. It may stand
 // outside the screen (column 81 never happens, but BIOS calls can place it
@@ -33,10 +33,23 @@ int cursor_row();
 // path of the program goes through here.
 [[noreturn]] void end_program(int status);
 
+// Ending before the user asked to (a stop signal, the help pages gone) must
+// not cost an unsaved drawing, but the screen kit knows nothing of drawings:
+// the program registers its rescue here. `keep` puts the drawing somewhere
+// safe (once, however often it is called); `tell` says where, on the
+// restored terminal. Either may be null.
+struct RescueHooks {
+    void (*keep)();
+    void (*tell)();
+};
+void set_rescue_hooks(RescueHooks hooks);
+// Keeps the drawing through the registered hook, if there is one.
+void keep_for_rescue();
+// Restores the terminal, says where the drawing went, writes `last_words`
+// (unless null) on standard error and ends the program with `status`.
+[[noreturn]] void end_after_rescue(int status, const char* last_words);
 // SIGHUP and SIGTERM only set a flag; the front end's key wait passes the
-// signal here, where the program decides what to rescue before it ends.
-using StopHandler = void (*)(int signal);
-void set_stop_handler(StopHandler handler);
+// signal here: the drawing is kept and the program ends with status 1.
 [[noreturn]] void handle_stop_signal(int signal);
 // For long work between key waits: a pending stop signal ends the program
 // here, as it would at the next key wait.

@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "ansi/rescue.h"
 #include "screen/console.h"
 #include "screen/frontend.h"
 #include "screen/prompt.h"
@@ -20,13 +19,13 @@ constexpr char help_name[] = "help.dat";
 
 // A directory called help.dat opens but reads as nothing; only a readable
 // regular file counts as found, so the search goes on past anything else.
-bool usable(const char* path) {
+bool readable_file(const char* path) {
     struct stat st;
     return stat(path, &st) == 0 && S_ISREG(st.st_mode) && access(path, R_OK) == 0;
 }
 
 // Joins dir and the file name into path; false when it does not fit.
-bool join(char* path, unsigned size, const char* dir, std::size_t dir_len) {
+bool help_path_in(char* path, unsigned size, const char* dir, std::size_t dir_len) {
     const std::size_t need = dir_len + 1 + sizeof help_name;
     if (need > size) return false;
     std::memcpy(path, dir, dir_len);
@@ -39,20 +38,16 @@ bool join(char* path, unsigned size, const char* dir, std::size_t dir_len) {
 // lost with it: it is kept first, the way a stop signal keeps it, before the
 // box waits for a key that may never come.
 [[noreturn]] void missing_help_file() {
-    keep_rescue_copy();
+    keep_for_rescue();
     show_error("Missing:HELP.DAT");
     clrscr();
-    // The messages must land on a restored terminal, not inside the curses screen.
-    if (Frontend* fe = current_frontend()) fe->shutdown();
-    tell_where_rescue_copy_is();
-    std::fputs("Abnormal program termination\r\n", stderr);
-    end_program(3);
+    end_after_rescue(3, "Abnormal program termination\r\n");
 }
 
 }  // namespace
 
 bool find_help_file(char* path, unsigned size) {
-    if (size > sizeof help_name && usable(help_name)) {
+    if (size > sizeof help_name && readable_file(help_name)) {
         std::memcpy(path, help_name, sizeof help_name);
         return true;
     }
@@ -64,15 +59,15 @@ bool find_help_file(char* path, unsigned size) {
     if (n > 0) {
         exe[n] = 0;
         if (const char* slash = std::strrchr(exe, '/');
-            slash && join(path, size, exe, static_cast<std::size_t>(slash - exe)) && usable(path))
+            slash && help_path_in(path, size, exe, static_cast<std::size_t>(slash - exe)) && readable_file(path))
             return true;
     }
 
     static constexpr char datadir[] = GLYPHMERE_DATADIR;
-    return join(path, size, datadir, sizeof datadir - 1) && usable(path);
+    return help_path_in(path, size, datadir, sizeof datadir - 1) && readable_file(path);
 }
 
-void show_help_page(std::int8_t page) {
+void show_help_page(int page) {
     char path[4096];
     std::FILE* f = find_help_file(path, sizeof path) ? std::fopen(path, "rb") : nullptr;
     if (!f) missing_help_file();

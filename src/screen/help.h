@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-void show_help_page(std::int8_t page);
+void show_help_page(int page);
 
 // Where help.dat is looked for, in order: the current directory, the
 // directory of the running program, then the installed data directory.

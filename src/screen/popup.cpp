@@ -15,9 +15,8 @@ std::array<WindowInfo, ring_size> popup_info{};
 std::uint8_t popup_depth = 0;
 
 // Beyond the ring's own state: how many pop-ups are really open, and the
-// rectangle each slot saved, so that a sixth open or a stray close can be
-// refused instead of overwriting a slot that is still in use, and so that the
-// screen under open pop-ups can be rebuilt.
+// rectangle each slot saved, so that a fifth open or a stray close can be
+// refused, and so that the screen under open pop-ups can be rebuilt.
 int open_count = 0;
 int refused_opens = 0;
 struct Rect {
@@ -32,7 +31,7 @@ Rect frame_rect(int left, int top, int width, int height) {
                 std::min(top + height + 1, screen_rows)};
 }
 
-bool usable(const Rect& r) { return r.left <= r.right && r.top <= r.bottom; }
+bool has_cells(const Rect& r) { return r.left <= r.right && r.top <= r.bottom; }
 
 // Writing the screen's last cell with putch would scroll the whole screen.
 void frame_char(int col, int row, std::uint8_t ch) {
@@ -53,11 +52,11 @@ void open_popup(int left, int top, int width, int height, const char* title, int
     popup_depth = popup_depth == ring_size - 1 ? 0 : popup_depth + 1;
     const Rect r = frame_rect(left, top, width, height);
     saved_rect[popup_depth] = r;
-    if (usable(r)) gettext(r.left, r.top, r.right, r.bottom, popup_save[popup_depth].data());
+    if (has_cells(r)) gettext(r.left, r.top, r.right, r.bottom, popup_save[popup_depth].data());
     gettextinfo(&popup_info[popup_depth]);
     ++open_count;
 
-    window(1, 1, screen_cols, screen_rows);
+    enter_whole_screen();
     for (int c = left; c <= left + width; ++c) {
         frame_char(c, top - 1, 205);
         frame_char(c, top + height + 1, 205);
@@ -81,7 +80,7 @@ void open_popup(int left, int top, int width, int height, const char* title, int
     const Rect inside{left, top, std::min(left + width, screen_cols), std::min(top + height, screen_rows)};
     // An inside wholly off the screen is no window; clearing would then wipe
     // the whole screen instead.
-    if (inside.left >= 1 && inside.top >= 1 && usable(inside)) {
+    if (inside.left >= 1 && inside.top >= 1 && has_cells(inside)) {
         window(inside.left, inside.top, inside.right, inside.bottom);
         clrscr();
     }
@@ -92,7 +91,7 @@ void close_popup(int left, int top, int width, int height, int text_color, int b
     textcolor(text_color);
     textbackground(back_color);
     const Rect r = frame_rect(left, top, width, height);
-    if (usable(r)) puttext(r.left, r.top, r.right, r.bottom, popup_save[popup_depth].data());
+    if (has_cells(r)) puttext(r.left, r.top, r.right, r.bottom, popup_save[popup_depth].data());
     const WindowInfo& info = popup_info[popup_depth];
     window(info.left, info.top, info.right, info.bottom);
     popup_depth = popup_depth == 0 ? ring_size - 1 : popup_depth - 1;
@@ -102,12 +101,13 @@ void close_popup(int left, int top, int width, int height, int text_color, int b
 
 }  // namespace
 
-void popup(std::int16_t left, std::int16_t top, std::int16_t width, std::int16_t height, const char* title,
-           std::int16_t text_color, std::int16_t back_color, std::int16_t title_back) {
+void popup(int left, int top, int width, int height, const char* title, int text_color, int back_color,
+           int title_back) {
     if (title && *title) {
-        // Four open pop-ups fill the ring: a fifth would overwrite the slot of
-        // the outermost one, which is still needed. It is refused, and so is
-        // the close that pairs with it.
+        // The ring holds four open pop-ups: a fifth would take slot 0, where
+        // the depth rests with none open, and a sixth would overwrite the
+        // outermost one's slot. It is refused, and so is the close that pairs
+        // with it (Popup.FifthOpenAndStrayCloseAreRefusedSafely).
         if (open_count == ring_size - 1) {
             ++refused_opens;
             return;
@@ -122,8 +122,7 @@ void popup(std::int16_t left, std::int16_t top, std::int16_t width, std::int16_t
 
 int popups_open() { return open_count; }
 
-void screen_without_popups(void* screen) {
-    auto& image = *static_cast<ScreenImage*>(screen);
+void screen_without_popups(ScreenImage& image) {
     gettext(1, 1, screen_cols, screen_rows, image.data());
     int slot = popup_depth;
     for (int n = open_count; n > 0; --n) {

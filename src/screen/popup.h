@@ -3,14 +3,16 @@
 
 #include <cstdint>
 
+#include "types.h"
+
 // A non-empty title opens a pop-up whose inside spans columns left..left+width
 // and rows top..top+height; an empty title closes the most recent one.
-void popup(std::int16_t left, std::int16_t top, std::int16_t width, std::int16_t height, const char* title,
-           std::int16_t text_color, std::int16_t back_color, std::int16_t title_back);
+void popup(int left, int top, int width, int height, const char* title, int text_color, int back_color,
+           int title_back);
 
 // Number of pop-ups open right now (0 to 4).
 int popups_open();
 
 // Rebuilds in `screen` what the screen would show with every open pop-up
 // closed, without closing them. Used to rescue the drawing from under a dialog.
-void screen_without_popups(void* screen /* ScreenImage */);
+void screen_without_popups(ScreenImage& screen);

@@ -2,12 +2,11 @@
 
 #include <cstring>
 
+#include "keys.h"
 #include "screen/console.h"
 #include "screen/popup.h"
 
 namespace {
-
-int upper(int c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
 
 // Writes text at the cursor, but never lets the window scroll: a message that
 // does not fit is cut where the window ends, so the prompt line and the
@@ -28,9 +27,14 @@ void put_glyph(std::uint8_t ch) {
 
 }  // namespace
 
+int getch_upper() {
+    const int c = getch();
+    return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c;
+}
+
 void show_prompt(const char* message) {
-    window(1, 1, 80, 25);
-    gotoxy(1, 25);
+    enter_whole_screen();
+    gotoxy(1, prompt_row);
     textcolor(15);
     textbackground(1);
     clreol();
@@ -40,26 +44,25 @@ void show_prompt(const char* message) {
 std::uint8_t ask_yes_no() {
     put_clipped("(Y/N)");
     int answer;
-    do answer = upper(getch());
+    do answer = getch_upper();
     while (answer != 'Y' && answer != 'N');
     put_clipped(answer == 'Y' ? "Y" : "N");
     return answer == 'Y' ? 1 : 0;
 }
 
-void read_line(std::int8_t column, std::int8_t row, std::uint8_t max_len, char* text) {
+void read_line(int column, int row, int max_len, char* text) {
     int count = static_cast<int>(strnlen(text, max_len));
     gotoxy(column, row);
     textcolor(14);
     for (int i = 0; i < count; ++i) put_glyph(static_cast<std::uint8_t>(text[i]));
     for (int i = count; i < max_len; ++i) put_glyph('_');
     gotoxy(column + count, row);
-    for (int c = getch(); c != 13; c = getch()) {
-        c = upper(c);
-        if (c == 27) {
+    for (int c = getch_upper(); c != key::enter_char; c = getch_upper()) {
+        if (c == key::esc_char) {
             text[0] = 0;
             return;
         }
-        if (c == 8) {
+        if (c == key::backspace_char) {
             if (count > 0) {
                 gotoxy(wherex() - 1, wherey());
                 put_glyph('_');

@@ -4,9 +4,20 @@
 
 #include <cstdint>
 
+#include "types.h"
+
+// The prompt line is the screen's last row; while the editor runs it is the
+// status line.
+constexpr int prompt_row = screen_rows;
+// A file name typed there has up to 70 characters.
+constexpr int file_name_chars = 70;
+
+// Waits for a key as getch does; a lower-case letter comes in upper case,
+// as the answers and the names typed on the prompt line are.
+int getch_upper();
 void show_prompt(const char* message);
 std::uint8_t ask_yes_no();
 // Edits `text` in place at (column, row) of the current window; `text` holds
 // at least max_len + 1 bytes. Esc leaves it empty.
-void read_line(std::int8_t column, std::int8_t row, std::uint8_t max_len, char* text);
+void read_line(int column, int row, int max_len, char* text);
 void show_error(const char* message);

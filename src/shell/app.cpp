@@ -4,6 +4,7 @@
 
 #include "editor/drawing.h"
 #include "editor/editor.h"
+#include "keys.h"
 #include "screen/console.h"
 #include "screen/frontend.h"
 #include "screen/help.h"
@@ -37,37 +38,6 @@ static_assert(menu_width() == 80, "the menu bar fills row 2 exactly");
     end_program(0);
 }
 
-}  // namespace
-
-int menu_bar() {
-    int selected = 0;
-    for (;;) {
-        gotoxy(1, 1);
-        textbackground(1);
-        textcolor(15);
-        cputs(title_line);
-        for (int i = 0; i < 6; ++i) {
-            textbackground(i == selected ? 4 : 2);
-            cputs(menu_items[i]);
-        }
-        textbackground(2);
-        for (;;) {
-            const KeyCode k = read_key();
-            last_key = k;
-            if (key_char(k) == 13) return selected;
-            if (key_char(k) == 27) return draw_item;
-            if (key_char(k) == 0 && key_scan(k) == 75) {
-                selected = selected == 0 ? exit_item : selected - 1;
-                break;
-            }
-            if (key_char(k) == 0 && key_scan(k) == 77) {
-                selected = selected == exit_item ? 0 : selected + 1;
-                break;
-            }
-        }
-    }
-}
-
 void about_box() {
     popup(10, 10, 30, 7, "Tarnwick", 1, 15, 4);
     textcolor(15);
@@ -84,6 +54,37 @@ void about_box() {
     popup(10, 10, 30, 7, "", 0, 0, 0);
 }
 
+}  // namespace
+
+int menu_bar() {
+    int selected = 0;
+    for (;;) {
+        gotoxy(1, title_row);
+        textbackground(1);
+        textcolor(15);
+        cputs(title_line);
+        for (int i = 0; i < 6; ++i) {
+            textbackground(i == selected ? 4 : 2);
+            cputs(menu_items[i]);
+        }
+        textbackground(2);
+        for (;;) {
+            const KeyCode k = read_key();
+            last_key = k;
+            if (key_char(k) == key::enter_char) return selected;
+            if (key_char(k) == key::esc_char) return draw_item;
+            if (k == key::left) {
+                selected = selected == 0 ? exit_item : selected - 1;
+                break;
+            }
+            if (k == key::right) {
+                selected = selected == exit_item ? 0 : selected + 1;
+                break;
+            }
+        }
+    }
+}
+
 void app_main() {
     show_help_page(0);
     getch();
@@ -92,7 +93,9 @@ void app_main() {
     textbackground(0);
     textcolor(15);
     clrscr();
-    for (auto& line : text_buf) gettext(1, 1, 80, 1, line.data());
+    // Kept on purpose, the system's way: the buffer is blanked from the cleared screen (pinned by
+    // StartUp.ShowsPageZeroThenPageTwoThenBlankScreenAndBlankBuffer).
+    for (auto& line : text_buf) gettext(1, title_row, screen_cols, title_row, line.data());
     for (;;) {
         const int item = menu_bar();
         if (item == exit_item) break;

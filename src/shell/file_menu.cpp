@@ -1,6 +1,7 @@
 #include "ansi/reader.h"
 #include "ansi/writer.h"
 #include "editor/drawing.h"
+#include "keys.h"
 #include "screen/console.h"
 #include "screen/popup.h"
 #include "shell/app.h"
@@ -8,7 +9,6 @@
 namespace {
 constexpr const char* lines[3] = {"Load(ALT-L)", "Save(ALT-S", "Return To Editing"};
 constexpr std::uint8_t return_line = 2;
-}  // namespace
 
 void file_menu_item(std::uint8_t index, std::uint8_t selected, const char* text) {
     if (index == selected) textcolor(15);
@@ -17,6 +17,8 @@ void file_menu_item(std::uint8_t index, std::uint8_t selected, const char* text)
     clreol();
     cprintf("\r\n");
 }
+
+}  // namespace
 
 void file_menu() {
     std::uint8_t selected = 0;
@@ -31,19 +33,19 @@ void file_menu() {
             for (;;) {
                 const KeyCode k = read_key();
                 last_key = k;
-                if (key_char(k) == 0 && key_scan(k) == 72) {
+                if (k == key::up) {
                     selected = selected == 0 ? return_line : selected - 1;
                     break;
                 }
-                if (key_char(k) == 0 && key_scan(k) == 80) {
+                if (k == key::down) {
                     selected = selected == return_line ? 0 : selected + 1;
                     break;
                 }
-                if (key_char(k) == 13) {
+                if (key_char(k) == key::enter_char) {
                     chosen = true;
                     break;
                 }
-                if (key_char(k) == 27) {
+                if (key_char(k) == key::esc_char) {
                     selected = return_line;
                     break;
                 }
@@ -51,7 +53,7 @@ void file_menu() {
         }
         if (selected == return_line) {
             popup(20, 4, 20, 5, "", 1, 2, 0);
-            window(1, 1, 80, 25);
+            enter_whole_screen();
             return;
         }
         popup(20, 4, 20, 5, "", 9, 1, 0);

@@ -2,41 +2,12 @@
 
 #include <algorithm>
 
+#include "keys.h"
 #include "term/cp437.h"
 
 namespace {
 
 constexpr std::uint8_t esc = 0x1B;
-
-// PC scan codes (set 1, US layout) of the keys that type each ASCII character,
-// shifted or not: what INT 16h puts in the high byte beside the character.
-constexpr std::array<std::uint8_t, 128> make_scan_table() {
-    std::array<std::uint8_t, 128> scan{};
-    struct Row {
-        std::uint8_t first_scan;
-        const char* plain;
-        const char* shifted;
-    };
-    constexpr Row rows[] = {
-        {0x02, "1234567890-=", "!@#$%^&*()_+"},
-        {0x10, "qwertyuiop[]", "QWERTYUIOP{}"},
-        {0x1E, "asdfghjkl;'`", "ASDFGHJKL:\"~"},
-        {0x2B, "\\zxcvbnm,./", "|ZXCVBNM<>?"},
-    };
-    for (const Row& row : rows)
-        for (int i = 0; row.plain[i]; ++i) {
-            scan[static_cast<unsigned char>(row.plain[i])] = static_cast<std::uint8_t>(row.first_scan + i);
-            scan[static_cast<unsigned char>(row.shifted[i])] = static_cast<std::uint8_t>(row.first_scan + i);
-        }
-    scan[' '] = 0x39;
-    return scan;
-}
-constexpr std::array<std::uint8_t, 128> ascii_scan = make_scan_table();
-
-constexpr KeyCode key_esc = 0x011B, key_enter = 0x1C0D, key_tab = 0x0F09, key_backspace = 0x0E08;
-constexpr KeyCode key_up = 0x4800, key_down = 0x5000, key_left = 0x4B00, key_right = 0x4D00;
-constexpr KeyCode key_home = 0x4700, key_end = 0x4F00, key_pgup = 0x4900, key_pgdn = 0x5100;
-constexpr KeyCode key_ins = 0x5200, key_del = 0x5300, key_shift_tab = 0x0F00;
 
 // Shift, Alt and Ctrl as bits, in the order of xterm's modifier parameter
 // (1 + the bits; Meta, 8, counts as Alt).
@@ -52,6 +23,7 @@ int xterm_modifiers(int parameter) {
 // (85h, then 87h, 89h and 8Bh on), and takes Alt before Ctrl before Shift.
 // The program acts on F1-F10 alone, so a shifted one must not pass for them.
 KeyCode function_key(int n, int modifiers = 0) {
+    if (modifiers == 0) return key::f(n);
     const int which = modifiers & mod_alt ? 3 : modifiers & mod_ctrl ? 2 : modifiers & mod_shift ? 1 : 0;
     constexpr std::uint8_t low[] = {0x3B, 0x54, 0x5E, 0x68}, high[] = {0x85, 0x87, 0x89, 0x8B};
     const int scan = n <= 10 ? low[which] + n - 1 : high[which] + n - 11;
@@ -65,10 +37,10 @@ KeyCode plain_key(std::uint8_t c) {
     switch (c) {
     case 0: return 0x0300;  // Ctrl-@: the BIOS gives it no character
     case 8:
-    case 127: return key_backspace;
-    case 9: return key_tab;
-    case 13: return key_enter;
-    case esc: return key_esc;
+    case 127: return key::backspace;
+    case 9: return key::tab;
+    case 13: return key::enter;
+    case esc: return key::esc;
     case 28: return 0x2B1C;  // Ctrl-backslash
     case 29: return 0x1B1D;  // Ctrl-]
     case 30: return 0x071E;  // Ctrl-^
@@ -86,11 +58,11 @@ KeyCode plain_key(std::uint8_t c) {
 KeyCode alt_key(std::uint8_t c) {
     switch (c) {
     case 8:
-    case 127: return 0x0E00;
-    case 9: return 0xA500;
-    case 13: return 0x1C00;
-    case esc: return 0x0100;
-    case ' ': return 0x3920;
+    case 127: return make_key(key_scan(key::backspace), 0);
+    case 9: return 0xA500;  // Alt-Tab has a scan code of its own
+    case 13: return make_key(key_scan(key::enter), 0);
+    case esc: return make_key(key_scan(key::esc), 0);
+    case ' ': return key::space;
     default: break;
     }
     if (c < 32 || c > 126) return plain_key(c);
@@ -149,13 +121,13 @@ int second_param(const std::uint8_t* p, std::size_t n) {
 int tilde_key(int n, int modifiers) {
     switch (n) {
     case 1:
-    case 7: return key_home;  // 1 in tmux, screen and the Linux console; 7 in rxvt
-    case 2: return key_ins;
-    case 3: return key_del;
+    case 7: return key::home;  // 1 in tmux, screen and the Linux console; 7 in rxvt
+    case 2: return key::ins;
+    case 3: return key::del;
     case 4:
-    case 8: return key_end;
-    case 5: return key_pgup;
-    case 6: return key_pgdn;
+    case 8: return key::end;
+    case 5: return key::pgup;
+    case 6: return key::pgdn;
     case 11: case 12: case 13: case 14: case 15: return function_key(n - 10, modifiers);
     case 17: case 18: case 19: case 20: case 21: return function_key(n - 11, modifiers);
     case 23: case 24: return function_key(n - 12, modifiers);
@@ -181,22 +153,22 @@ int csi_key(const std::uint8_t* params, std::size_t n, std::uint8_t final_byte) 
     if (n > 0 && params[0] >= '<' && params[0] <= '?') return -1;  // private: replies, mouse
     if (param_too_big(params, n)) return -1;
     switch (final_byte) {
-    case 'A': return key_up;
-    case 'B': return key_down;
-    case 'C': return key_right;
-    case 'D': return key_left;
-    case 'H': return key_home;
-    case 'F': return key_end;
+    case 'A': return key::up;
+    case 'B': return key::down;
+    case 'C': return key::right;
+    case 'D': return key::left;
+    case 'H': return key::home;
+    case 'F': return key::end;
     case 'P': case 'Q': case 'R': case 'S':  // xterm's modified F1-F4, ESC [ 1 ; 2 P
         return function_key(final_byte - 'P' + 1, xterm_modifiers(second_param(params, n)));
-    case 'Z': return key_shift_tab;
+    case 'Z': return key::shift_tab;
     case '~': case '$': case '^': case '@':
         return tilde_key(first_param(params, n), xterm_modifiers(second_param(params, n)) | rxvt_modifiers(final_byte));
     // rxvt's shifted arrows.
-    case 'a': return n == 0 ? key_up : -1;
-    case 'b': return n == 0 ? key_down : -1;
-    case 'c': return n == 0 ? key_right : -1;
-    case 'd': return n == 0 ? key_left : -1;
+    case 'a': return n == 0 ? key::up : -1;
+    case 'b': return n == 0 ? key::down : -1;
+    case 'c': return n == 0 ? key::right : -1;
+    case 'd': return n == 0 ? key::left : -1;
     default: return -1;
     }
 }
@@ -207,14 +179,14 @@ int csi_key(const std::uint8_t* params, std::size_t n, std::uint8_t final_byte) 
 // keypad (j-y stand for * + , - . / and the digits).
 int ss3_key(std::uint8_t final_byte, int modifiers) {
     switch (final_byte) {
-    case 'A': case 'a': return key_up;
-    case 'B': case 'b': return key_down;
-    case 'C': case 'c': return key_right;
-    case 'D': case 'd': return key_left;
-    case 'H': return key_home;
-    case 'F': return key_end;
+    case 'A': case 'a': return key::up;
+    case 'B': case 'b': return key::down;
+    case 'C': case 'c': return key::right;
+    case 'D': case 'd': return key::left;
+    case 'H': return key::home;
+    case 'F': return key::end;
     case 'P': case 'Q': case 'R': case 'S': return function_key(final_byte - 'P' + 1, modifiers);
-    case 'M': return key_enter;
+    case 'M': return key::enter;
     default: break;
     }
     if (final_byte >= 'j' && final_byte <= 'y') return plain_key("*+,-./0123456789"[final_byte - 'j']);
@@ -235,7 +207,7 @@ Parse parse_csi(const std::uint8_t* p, std::size_t n, bool at_end) {
     if (n == 2) return at_end ? Parse{2, alt_key('[')} : need_more;
     if (p[2] == '[') {  // the Linux console's F1-F5: ESC [ [ A ... ESC [ [ E
         if (n == 3) return at_end ? Parse{3, -1} : need_more;
-        return {4, p[3] >= 'A' && p[3] <= 'E' ? function_key(p[3] - 'A' + 1) : -1};
+        return {4, p[3] >= 'A' && p[3] <= 'E' ? key::f(p[3] - 'A' + 1) : -1};
     }
     std::size_t i = 2;
     bool digits_only = true;
@@ -296,7 +268,7 @@ Parse parse_utf8(const std::uint8_t* p, std::size_t n, bool at_end) {
 Parse parse(const std::uint8_t* p, std::size_t n, bool at_end);
 
 Parse parse_escape(const std::uint8_t* p, std::size_t n, bool at_end) {
-    if (n == 1) return at_end ? Parse{1, key_esc} : need_more;
+    if (n == 1) return at_end ? Parse{1, key::esc} : need_more;
     switch (p[1]) {
     case '[': return parse_csi(p, n, at_end);
     case 'O': return parse_ss3(p, n, at_end);
@@ -304,12 +276,12 @@ Parse parse_escape(const std::uint8_t* p, std::size_t n, bool at_end) {
         // ESC ESC [ A is rxvt's Alt-Up: the key, without an Esc before it.
         // Any other second ESC starts afresh, so that Esc pressed twice is
         // Esc twice.
-        if (n == 2) return at_end ? Parse{1, key_esc} : need_more;
+        if (n == 2) return at_end ? Parse{1, key::esc} : need_more;
         if (p[2] == '[' || p[2] == 'O') {
             const Parse inner = parse_escape(p + 1, n - 1, at_end);
             return inner.consumed ? Parse{inner.consumed + 1, inner.key} : need_more;
         }
-        return {1, key_esc};
+        return {1, key::esc};
     default: break;
     }
     if (p[1] < 0x80) return {2, alt_key(p[1])};

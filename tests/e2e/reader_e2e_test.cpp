@@ -18,7 +18,7 @@
 #include "files.h"
 #include "ansi/reader.h"
 #include "editor/drawing.h"
-#include "keys.h"
+#include "script_keys.h"
 #include "scenario.h"
 #include "term/cp437.h"
 #include "tmux.h"
@@ -285,7 +285,7 @@ std::vector<BufferLine> drawing_after(const ScenarioResult& r) {
 ScenarioResult load(const std::string& bytes) {
     ScenarioOptions o;
     o.files["SCREEN.ANS"] = bytes;
-    return run_scenario({key::Enter}, [] { load_ansi(); }, o);
+    return run_scenario({key::enter}, [] { load_ansi(); }, o);
 }
 
 // Loaded by the reader and played into a terminal, each file shows the same

@@ -13,7 +13,7 @@
 #include "files.h"
 #include "ansi/writer.h"
 #include "editor/drawing.h"
-#include "keys.h"
+#include "script_keys.h"
 #include "scenario.h"
 #include "screen/console.h"
 #include "term/cp437.h"
@@ -79,7 +79,7 @@ std::vector<BufferLine> fidelity_drawing() {
 TEST(WriterInTerminal, SavedDrawingShowsTheSamePicture) {
     // Saved through save_ansi, with the cursor on row 21 so that lines 0-21
     // are written.
-    const auto saved = run_scenario({'y', key::Enter, 'n'}, [] {
+    const auto saved = run_scenario({'y', key::enter, 'n'}, [] {
         textbackground(0);
         textcolor(15);
         clrscr();

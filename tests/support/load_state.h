@@ -11,31 +11,28 @@
 #include <string>
 
 #include "ansi/escape.h"
-#include "ansi/reader.h"
+#include "ansi/feed.h"
 #include "editor/drawing.h"
 #include "screen/console.h"
 
 struct LoadState {
     ConsoleState console;
     std::array<BufferLine, buffer_lines> buffer;
-    std::int16_t x, y, top;
-    std::array<std::uint8_t, 80> sequence;  // esc_buf; only the collected part counts
-    std::uint8_t sequence_len, lead_in;
+    int x, y, top;
+    Collector collector;  // only the collected part of the sequence counts
     Attr attr;
     std::uint8_t saved_col, saved_row;
 };
 
 inline LoadState take_load_state() {
-    return LoadState{console_state(), text_buf, cur_x,    cur_y,    top_line, esc_buf,
-                     esc_len,         wwiv_pending, load_attr, saved_x, saved_y};
+    return LoadState{console_state(), text_buf, cur_x, cur_y, top_line, collector_state(), load_attr, saved_x, saved_y};
 }
 
 inline void put_load_state(const LoadState& s) {
     set_console_state(s.console);
     text_buf = s.buffer;
     cur_x = s.x, cur_y = s.y, top_line = s.top;
-    esc_buf = s.sequence;
-    esc_len = s.sequence_len, wwiv_pending = s.lead_in;
+    set_collector_state(s.collector);
     load_attr = s.attr;
     saved_x = s.saved_col, saved_y = s.saved_row;
 }
@@ -71,15 +68,17 @@ inline std::string load_state_difference(const LoadState& want, const LoadState&
         num("window top", w.win_top, g.win_top) || num("window right", w.win_right, g.win_right) ||
         num("window bottom", w.win_bottom, g.win_bottom) || num("cur_x", want.x, got.x) ||
         num("cur_y", want.y, got.y) || num("top_line", want.top, got.top) ||
-        num("esc_len", want.sequence_len, got.sequence_len) || num("wwiv_pending", want.lead_in, got.lead_in) ||
+        num("sequence length", want.collector.length, got.collector.length) ||
+        num("lead-in", want.collector.lead_in, got.collector.lead_in) ||
         num("load_attr", want.attr, got.attr) || num("saved_x", want.saved_col, got.saved_col) ||
         num("saved_y", want.saved_row, got.saved_row))
         return what;
-    // Outside a sequence esc_buf holds only what the last one left, which
+    // Outside a sequence the buffer holds only what the last one left, which
     // nothing reads again.
-    if (want.sequence_len > 0)
-        for (int i = 0; i <= want.sequence_len && i < static_cast<int>(want.sequence.size()); ++i)
-            if (num("esc_buf byte", want.sequence[i], got.sequence[i])) return what;
+    const Collector &wc = want.collector, &gc = got.collector;
+    if (wc.length > 0)
+        for (int i = 0; i <= wc.length && i < static_cast<int>(wc.sequence.size()); ++i)
+            if (num("sequence byte", wc.sequence[i], gc.sequence[i])) return what;
     return "";
 }
 

@@ -205,3 +205,24 @@ std::string describe_differences(const ScreenImage& expected, const ScreenImage&
     }
     return out.str();
 }
+
+std::string file_of(const ScenarioResult& r, const std::string& name) {
+    const auto it = r.files.find(name);
+    return it == r.files.end() ? "<no file>" : it->second;
+}
+
+std::string show(const std::string& bytes) {
+    std::string out;
+    for (const unsigned char c : bytes) {
+        if (c == 0x1B) {
+            out += "ESC";
+        } else if (c < 0x20 || c >= 0x7F) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "<%02X>", c);
+            out += hex;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}

@@ -16,7 +16,7 @@
 #include "types.h"
 
 struct EditorState {
-    std::int16_t cur_x, cur_y, top_line, char_set;
+    int cur_x, cur_y, top_line, char_set;
     std::uint8_t fg_color, bg_color;
     KeyCode last_key;
 };
@@ -56,6 +56,11 @@ std::string test_help_dat();
 
 ScenarioResult run_scenario(const std::vector<KeyCode>& keys, const std::function<void()>& body = {},
                             const ScenarioOptions& options = {});
+
+// A file the scenario left in its working directory, or "<no file>".
+std::string file_of(const ScenarioResult& r, const std::string& name = "SCREEN.ANS");
+// Bytes made readable for failure messages: ESC as "ESC", other controls as <XX>.
+std::string show(const std::string& bytes);
 
 // Screen text helpers: row and column counted from 1.
 std::string row_text(const ScreenImage& s, int row, int col = 1, int len = 80);

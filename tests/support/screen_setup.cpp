@@ -23,3 +23,23 @@ ScreenImage whole_screen() {
     gettext(1, 1, 80, 25, s.data());
     return s;
 }
+
+void put_text(int col, int row, const std::string& text, Attr a) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const Cell c{static_cast<std::uint8_t>(text[i]), a};
+        puttext(col + static_cast<int>(i), row, col + static_cast<int>(i), row, &c);
+    }
+}
+
+BufferLine blank_line(Attr a) {
+    BufferLine line;
+    line.fill(Cell{' ', a});
+    return line;
+}
+
+BufferLine text_line(const std::string& text, Attr a, int col) {
+    BufferLine line = blank_line();
+    for (std::size_t i = 0; i < text.size(); ++i)
+        line[col - 1 + i] = Cell{static_cast<std::uint8_t>(text[i]), a};
+    return line;
+}

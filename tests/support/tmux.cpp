@@ -20,6 +20,7 @@
 #include "files.h"
 #include "term/capabilities.h"
 #include "term/cp437.h"
+#include "tmux_capture.h"
 
 extern char** environ;
 
@@ -28,46 +29,9 @@ namespace {
 constexpr auto poll_interval = std::chrono::milliseconds(20);
 constexpr const char* session = "main";
 
-void apply_sgr(ScreenCell& pen, std::string_view params) {
-    std::vector<int> p;
-    int value = -1;
-    for (char c : params) {
-        if (c >= '0' && c <= '9') {
-            value = (value < 0 ? 0 : value * 10) + (c - '0');
-        } else if (c == ';' || c == ':') {
-            p.push_back(value < 0 ? 0 : value);
-            value = -1;
-        }
-    }
-    p.push_back(value < 0 ? 0 : value);
-    for (std::size_t i = 0; i < p.size(); ++i) {
-        const int n = p[i];
-        if (n == 0) pen = ScreenCell{};
-        else if (n == 1) pen.bold = true;
-        else if (n == 5 || n == 6) pen.blink = true;
-        else if (n == 7) pen.reverse = true;
-        else if (n == 22) pen.bold = false;
-        else if (n == 25) pen.blink = false;
-        else if (n == 27) pen.reverse = false;
-        else if (n >= 30 && n <= 37) pen.fg = n - 30;
-        else if (n == 39) pen.fg = -1;
-        else if (n >= 40 && n <= 47) pen.bg = n - 40;
-        else if (n == 49) pen.bg = -1;
-        else if (n >= 90 && n <= 97) pen.fg = n - 90 + 8;
-        else if (n >= 100 && n <= 107) pen.bg = n - 100 + 8;
-        else if ((n == 38 || n == 48) && i + 1 < p.size()) {
-            int colour = -1;
-            if (p[i + 1] == 5 && i + 2 < p.size()) {
-                colour = p[i + 2];
-                i += 2;
-            } else if (p[i + 1] == 2 && i + 4 < p.size()) {
-                colour = 256;  // direct colour: no PC colour
-                i += 4;
-            }
-            (n == 38 ? pen.fg : pen.bg) = colour;
-        }
-    }
-}
+// A capture's colour as the terminal colour number it is: 0-255, -1 the
+// terminal's default, 256 for direct colour (which no PC colour comes as).
+int colour_number(const CaptureColour& c) { return c.kind == CaptureColour::direct ? 256 : c.index; }
 
 bool has_word(const std::string& text, std::string_view word) {
     std::istringstream in(text);
@@ -171,35 +135,20 @@ Screen parse_capture(std::string_view captured, int width, int height) {
     s.width = width, s.height = height;
     s.raw = std::string(captured);
     s.cells.assign(static_cast<std::size_t>(width * height), ScreenCell{});
-    ScreenCell pen;
     int row = 0, col = 0;
-    std::size_t i = 0;
-    while (i < captured.size() && row < height) {
-        const char c = captured[i];
-        if (c == '\n') {
-            ++row, col = 0, ++i;
-            continue;
-        }
-        if (c == '\033') {
-            ++i;
-            if (i < captured.size() && captured[i] == '[') {
-                const std::size_t start = ++i;
-                while (i < captured.size() && !(captured[i] >= 0x40 && captured[i] <= 0x7E)) ++i;
-                if (i < captured.size() && captured[i] == 'm') apply_sgr(pen, captured.substr(start, i - start));
-                ++i;
-            } else if (i < captured.size() && captured[i] == ']') {  // OSC, to BEL or ST
-                while (i < captured.size() && captured[i] != '\a' && captured.substr(i, 2) != "\033\\") ++i;
-                i += (i < captured.size() && captured[i] == '\a') ? 1 : 2;
-            } else {
-                ++i;
-            }
-            continue;
-        }
-        ScreenCell cell = pen;
-        cell.ch = next_code_point(captured, i);
-        if (col < width) s.cells[static_cast<std::size_t>(row * width + col)] = cell;
-        ++col;
-    }
+    walk_capture(
+        captured,
+        [&](const CapturePen& pen, char32_t ch) {
+            if (col < width)
+                s.cells[static_cast<std::size_t>(row * width + col)] =
+                    ScreenCell{ch, colour_number(pen.fg), colour_number(pen.bg), pen.bold, pen.blink, pen.reverse};
+            ++col;
+            return true;
+        },
+        [&] {
+            ++row, col = 0;
+            return row < height;
+        });
     return s;
 }
 

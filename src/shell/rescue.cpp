@@ -1,4 +1,4 @@
-#include "ansi/rescue.h"
+#include "shell/rescue.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,58 +10,27 @@
 #include <cstring>
 
 #include "ansi/encoder.h"
-#include "ansi/file_out.h"
-#include "ansi/reader.h"
+#include "disk/file_out.h"
 #include "editor/drawing.h"
 #include "screen/frontend.h"
-#include "screen/popup.h"
 
 namespace {
 
 constexpr int max_suffix = 999;
 constexpr char save_name[] = "glyphmere.save";
 
-ScreenImage shown;
 OutFile out;
 char temp[path_bytes];
 char name[path_bytes];
 std::array<std::uint8_t, max_line_bytes> line_bytes;
 char message[path_bytes + 128];
 
-enum class Kept { not_yet, nothing_to_keep, kept, lost };
-Kept kept = Kept::not_yet;
+enum class Outcome { not_yet, nothing_to_keep, kept, lost };
+Outcome outcome = Outcome::not_yet;
 int lost_error = 0;
 
-// The drawing window as the drawing has it, whatever covers it now: the
-// help page keeps the screen it covers in screen_save, pop-ups keep theirs
-// in their slots.
-void take_view() {
-    if (screen_in_save)
-        shown = screen_save;
-    else
-        screen_without_popups(shown.data());
-}
-
-// Buffer line n with the live view in place of the buffer's stale copy; or,
-// while a load asks for a name over a blanked window, the drawing it will
-// put back if the name cannot be opened.
-const Cell* line_cells(int n) {
-    if (const auto* kept_lines = drawing_kept_by_load()) return (*kept_lines)[n].data();
-    if (n >= top_line && n < top_line + view_rows) return &shown[(n - top_line + 2) * screen_cols];
-    return text_buf[n].data();
-}
-
-// Before start-up has blanked the buffer the screen shows the start-up
-// pages; there is no drawing yet.
-bool buffer_untouched() {
-    for (const auto& line : text_buf)
-        for (const Cell c : line)
-            if (!(c == Cell{0, 0})) return false;
-    return true;
-}
-
 // `dir` + "/" + what, or what alone in the working folder (dir empty).
-bool join(char* path, const char* dir, const char* what) {
+bool path_in(char* path, const char* dir, const char* what) {
     const int len = *dir ? std::snprintf(path, path_bytes, "%s/%s", dir, what)
                          : std::snprintf(path, path_bytes, "%s", what);
     return len > 0 && static_cast<std::size_t>(len) < path_bytes;
@@ -71,10 +40,10 @@ bool join(char* path, const char* dir, const char* what) {
 // disk, gives it the first free rescue name there. Whatever fails, nothing
 // but a whole rescue file is left.
 bool keep_in(const char* dir, int last) {
-    if (!join(name, dir, save_name) || !create_hidden_beside(out, temp, name, ".tmp")) return false;
+    if (!path_in(name, dir, save_name) || !create_hidden_beside(out, temp, name, ".tmp")) return false;
     SgrState state = fresh_sgr_state();
     for (int n = 0; n <= last; ++n) {
-        const Cell* cells = line_cells(n);
+        const Cell* cells = live_line(n);
         const std::size_t len = encode_line(state, cells, last_kept_column(cells), wwiv_off, line_bytes.data());
         out_put(out, line_bytes.data(), len);
     }
@@ -85,7 +54,7 @@ bool keep_in(const char* dir, int last) {
                 std::snprintf(numbered, sizeof numbered, "%s", save_name);
             else
                 std::snprintf(numbered, sizeof numbered, "%s.%d", save_name, n);
-            if (!join(name, dir, numbered)) break;
+            if (!path_in(name, dir, numbered)) break;
             if (take_new_name(temp, name)) {
                 sync_directory(name);
                 return true;
@@ -110,27 +79,20 @@ void tell(const char* text) {
         const int own = open("/proc/self/fd/2", O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         if (own >= 0) fd = own;
     }
-    for (std::size_t left = std::strlen(text); left > 0;) {
-        const ssize_t done = write(fd, text, left);
-        if (done < 0 && errno == EINTR) continue;
-        if (done <= 0) break;
-        text += done;
-        left -= static_cast<std::size_t>(done);
-    }
+    write_all(fd, text, std::strlen(text));
     if (fd != 2) close(fd);
 }
 
 }  // namespace
 
 void keep_rescue_copy() {
-    if (kept != Kept::not_yet) return;
-    take_view();
+    if (outcome != Outcome::not_yet) return;
     int last = -1;
-    if (!buffer_untouched())
+    if (drawing_begun())
         for (int n = 0; n < buffer_lines; ++n)
-            if (line_holds_anything(line_cells(n))) last = n;
+            if (line_holds_anything(live_line(n))) last = n;
     if (last < 0) {
-        kept = Kept::nothing_to_keep;
+        outcome = Outcome::nothing_to_keep;
         return;
     }
 
@@ -142,18 +104,18 @@ void keep_rescue_copy() {
     for (const char* dir : folders) {
         if (!dir) continue;
         if (keep_in(dir, last)) {
-            kept = Kept::kept;
+            outcome = Outcome::kept;
             return;
         }
         lost_error = errno;
     }
-    kept = Kept::lost;
+    outcome = Outcome::lost;
 }
 
 void tell_where_rescue_copy_is() {
-    if (kept == Kept::kept)
+    if (outcome == Outcome::kept)
         std::snprintf(message, sizeof message, "glyphmere: the drawing is saved in %s\n", name);
-    else if (kept == Kept::lost)
+    else if (outcome == Outcome::lost)
         std::snprintf(message, sizeof message,
                       "glyphmere: the drawing could not be kept anywhere (working folder, $HOME, temporary "
                       "folder): %s\n",
@@ -163,9 +125,4 @@ void tell_where_rescue_copy_is() {
     tell(message);
 }
 
-void rescue_drawing(int /*signal*/) {
-    keep_rescue_copy();
-    // The message has to land on the restored terminal, not in the screen.
-    if (Frontend* fe = current_frontend()) fe->shutdown();
-    tell_where_rescue_copy_is();
-}
+void install_rescue() { set_rescue_hooks(RescueHooks{keep_rescue_copy, tell_where_rescue_copy_is}); }

@@ -13,6 +13,6 @@ void keep_rescue_copy();
 // on a terminal that has stopped reading.
 void tell_where_rescue_copy_is();
 
-// The stop handler: keeps the drawing, restores the terminal and says where
-// the drawing went.
-void rescue_drawing(int signal);
+// Registers the two above as the program's rescue, for a stop signal and a
+// missing help.dat.
+void install_rescue();

@@ -1,4 +1,4 @@
-#include "ansi/file_out.h"
+#include "disk/file_out.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -12,17 +12,6 @@
 #include <cstring>
 
 namespace {
-
-bool write_all(int fd, const std::uint8_t* bytes, std::size_t n) {
-    while (n > 0) {
-        const ssize_t done = write(fd, bytes, n);
-        if (done < 0 && errno == EINTR) continue;
-        if (done <= 0) return false;
-        bytes += done;
-        n -= static_cast<std::size_t>(done);
-    }
-    return true;
-}
 
 bool flush_buffer(OutFile& out) {
     if (!out.failed && out.used > 0 && !write_all(out.fd, out.buf.data(), out.used)) out.failed = true;
@@ -101,13 +90,7 @@ bool copy_whole(int from, int to, long long size, std::array<std::uint8_t, 4096>
         const ssize_t got = pread(from, buf.data(), buf.size(), static_cast<off_t>(done));
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) return false;
-        const std::size_t n = static_cast<std::size_t>(got);
-        for (std::size_t at = 0; at < n;) {
-            const ssize_t put = pwrite(to, buf.data() + at, n - at, static_cast<off_t>(done) + static_cast<off_t>(at));
-            if (put < 0 && errno == EINTR) continue;
-            if (put <= 0) return false;
-            at += static_cast<std::size_t>(put);
-        }
+        if (!write_all(to, buf.data(), static_cast<std::size_t>(got), static_cast<off_t>(done))) return false;
         done += got;
     }
     return ftruncate(to, static_cast<off_t>(size)) == 0 && fsync(to) == 0;
@@ -184,6 +167,19 @@ bool finish_in_place(Replacement& r) {
 
 }  // namespace
 
+bool write_all(int fd, const void* bytes, std::size_t n, off_t offset) {
+    const auto* at = static_cast<const std::uint8_t*>(bytes);
+    while (n > 0) {
+        const ssize_t done = offset < 0 ? write(fd, at, n) : pwrite(fd, at, n, offset);
+        if (done < 0 && errno == EINTR) continue;
+        if (done <= 0) return false;
+        at += done;
+        n -= static_cast<std::size_t>(done);
+        if (offset >= 0) offset += done;
+    }
+    return true;
+}
+
 const char* temporary_folder() {
     const char* tmp = std::getenv("TMPDIR");
     return tmp && *tmp ? tmp : "/tmp";
@@ -200,13 +196,6 @@ void sync_directory(const char* path) {
 
 bool create_hidden_beside(OutFile& out, char* path, const char* name, const char* suffix) {
     return create_hidden(out, path, name, dir_length(name), name, suffix, 0666);
-}
-
-bool open_new(OutFile& out, const char* name) {
-    out.failed = false;
-    out.used = 0;
-    out.fd = open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    return out.fd >= 0;
 }
 
 void out_put(OutFile& out, const std::uint8_t* bytes, std::size_t n) {

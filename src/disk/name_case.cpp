@@ -1,4 +1,4 @@
-#include "ansi/name_case.h"
+#include "disk/name_case.h"
 
 #include <dirent.h>
 #include <sys/stat.h>

@@ -6,6 +6,8 @@
 // instead, with its old content copied aside first and put back on failure.
 #pragma once
 
+#include <sys/types.h>
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -19,10 +21,11 @@ struct OutFile {
     std::array<std::uint8_t, 4096> buf{};
 };
 
-// Opens `name` for writing only if it does not exist yet (mode 0666 less the
-// umask). False when it exists or cannot be created.
-bool open_new(OutFile& out, const char* name);
 void out_put(OutFile& out, const std::uint8_t* bytes, std::size_t n);
+// Writes all n bytes, going on after a signal or a short write: at `offset`
+// when it is 0 or more (the descriptor's own offset stays), else where the
+// descriptor stands. False once a write fails or writes nothing.
+bool write_all(int fd, const void* bytes, std::size_t n, off_t offset = -1);
 // Writes what is buffered, flushes the file to disk and closes it; false
 // when any of that, or any write before, failed. The file is closed either way.
 bool out_finish(OutFile& out);
