@@ -275,7 +275,7 @@ std::string check_frame(TerminalView& view, VtermScreen& vt, const Program& p, b
     return diff.empty() ? diff : diff + "\nthe frame's bytes: " + shown(bytes);
 }
 
-// The seeds every run of the tests makes; 1798090768 once found a glyph
+// Every run of the tests makes these; 1798090768 once found a glyph
 // written in the last column landing on the next row (the fixed case below).
 // GLYPHMERE_RENDER_SEED runs that one seed instead, GLYPHMERE_RENDER_FRAMES
 // sets the length (`make fuzz` runs long with fresh seeds).
