@@ -24,6 +24,7 @@
 
 #include "ansi/encoder.h"
 #include "ansi/writer.h"
+#include "disk/file_out.h"
 #include "editor/drawing.h"
 #include "files.h"
 #include "script_keys.h"
@@ -250,17 +251,45 @@ TEST(SaveKeeps, NoFileWithoutAWriteBitEvenForRoot) {
     }
 }
 
-TEST(SaveClears, TemporaryFilesOfSavesWhoseProcessIsGone) {
-    const auto r = run_scenario(save_keys("screen.ans", false), [] {
+// The sweep a save makes of its folder: what killed saves and rescues of
+// this user left for this very name, and nothing else.
+TEST(SaveClears, OnlyItsOwnTemporaryFilesOfSavesWhoseProcessIsGone) {
+    // A drawing a rescue killed just before it took its name left whole, and
+    // its hidden name's length and checksum.
+    const std::string drawing = "\x1b[1;37;40mrescued\r\n";
+    const auto sum = checksum(0, reinterpret_cast<const std::uint8_t*>(drawing.data()), drawing.size());
+    char hex[9];
+    std::snprintf(hex, sizeof hex, "%08x", sum);
+    const std::string check = std::to_string(drawing.size()) + "-" + hex;
+    const bool root = geteuid() == 0;
+    const auto r = run_scenario(save_keys("screen.ans", false), [&] {
         const pid_t gone = fork();
         if (gone == 0) std::_Exit(0);
         ASSERT_GT(gone, 0);
         ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
         const std::string dead = std::to_string(gone), live = std::to_string(getppid());
-        for (const std::string& name : {".SCREEN.ANS." + dead + ".0.tmp", ".OTHER.ANS." + dead + ".12.tmp",
-                                       ".SCREEN.ANS." + live + ".0.tmp", ".SCREEN.ANS." + dead + ".0.bak",
-                                       ".notes." + dead + ".tmp"})
-            write_file(name, "part of a save", 0644);
+        struct Left {
+            std::string name, content;
+            bool others;  // another user's
+        };
+        const Left left[] = {
+            {".SCREEN.ANS." + dead + ".k3J9xQ2a.tmp", "part of a killed save", false},
+            {".SCREEN.ANS." + dead + ".k3J9xQ2b.tmp", "another user's", true},
+            {".SCREEN.ANS." + live + ".k3J9xQ2a.tmp", "a save still going on", false},
+            {".SCREEN.ANS." + dead + ".k3J9xQ2a.bak", "the old content of a save in place", false},
+            {".OTHER.ANS." + dead + ".k3J9xQ2a.tmp", "another name's", false},
+            {".SCREEN.ANS.2024.12.tmp", "not a name a save makes", false},
+            {".notes.2024.12.tmp", "the user's own notes", false},
+            {".glyphmere.save." + dead + ".k3J9xQ2a." + check + ".tmp", drawing, false},
+            {".glyphmere.save." + dead + ".k3J9xQ2b." + check + ".tmp", drawing.substr(0, 10), false},
+            {".glyphmere.save." + dead + ".k3J9xQ2c." + check + ".tmp", "\x1b[1;37;40mRESCUED\r\n", false},
+        };
+        for (const Left& l : left) {
+            write_file(l.name, l.content, 0644);
+            if (l.others && root) {
+                ASSERT_EQ(chown(l.name.c_str(), nobody, nobody), 0);
+            }
+        }
         save_pattern();
         report("dead.txt", dead);
         report("live.txt", live);
@@ -271,12 +300,20 @@ TEST(SaveClears, TemporaryFilesOfSavesWhoseProcessIsGone) {
     std::vector<std::string> names;
     for (const auto& [name, content] : r.files) names.push_back(name);
     std::vector<std::string> expected = {
-        ".SCREEN.ANS." + dead + ".0.bak",  // the old content of a save in place: kept
-        ".SCREEN.ANS." + live + ".0.tmp",  // a save still going on
-        ".notes." + dead + ".tmp",         // not a save's
-        "SCREEN.ANS", "dead.txt", "live.txt"};
+        ".SCREEN.ANS." + live + ".k3J9xQ2a.tmp",
+        ".SCREEN.ANS." + dead + ".k3J9xQ2a.bak",
+        ".OTHER.ANS." + dead + ".k3J9xQ2a.tmp",
+        ".SCREEN.ANS.2024.12.tmp",
+        ".notes.2024.12.tmp",
+        "SCREEN.ANS", "dead.txt", "live.txt",
+        // The whole rescued drawing gets its name; the partial one and the
+        // one whose content does not match its checksum go.
+        "glyphmere.save"};
+    // Only root can leave a file of another user's here; a user's own goes.
+    if (root) expected.push_back(".SCREEN.ANS." + dead + ".k3J9xQ2b.tmp");
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(names, expected);
+    EXPECT_EQ(file_of(r, "glyphmere.save"), drawing);
 }
 
 }  // namespace
