@@ -4,6 +4,7 @@
 
 #include <dirent.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <cstring>
@@ -237,8 +238,9 @@ TEST(FindHelpFile, CurrentDirectoryFirstThenBesideTheProgram) {
         if (c.help_dir_in_cwd) options.setup = [] { std::filesystem::create_directory("help.dat"); };
         const auto r = run_scenario({}, [] {
             char path[4096] = "";
-            const bool found = find_help_file(path, sizeof path);
-            std::ofstream("found") << (found ? path : "<none>");
+            const int fd = open_help_file(path, sizeof path);
+            std::ofstream("found") << (fd >= 0 ? path : "<none>");
+            if (fd >= 0) close(fd);
             show_help_page(2);
         }, options);
         ASSERT_TRUE(r.body_returned) << r.err;
