@@ -126,11 +126,14 @@ bool stem_is(const HiddenName& h, const char* base) {
     return h.stem_len == n && std::memcmp(h.stem, base, n) == 0;
 }
 
-// A hidden file of this user's whose process has gone.
-bool stale_and_ours(int dir_fd, const char* name, const HiddenName& h) {
+// A hidden file of ours whose process has gone: this user's, or one that
+// has the owner and group of the file it stands for (`owner`, when there is
+// one), as a save gives the new file of another user's before it renames it.
+bool stale_and_ours(int dir_fd, const char* name, const HiddenName& h, const struct stat* owner) {
     struct stat st;
-    if (fstatat(dir_fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid())
-        return false;
+    if (fstatat(dir_fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) return false;
+    const bool ours = st.st_uid == geteuid() || (owner && st.st_uid == owner->st_uid && st.st_gid == owner->st_gid);
+    if (!ours) return false;
     if (h.pid == getpid()) return false;
     return kill(static_cast<pid_t>(h.pid), 0) != 0 && errno == ESRCH;
 }
@@ -481,6 +484,8 @@ std::uint32_t checksum(std::uint32_t sum, const std::uint8_t* bytes, std::size_t
 void sweep_stale(int dir_fd, const char* base) {
     const int fd = openat(dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
+    struct stat target;
+    const bool has_target = fstatat(fd, base, &target, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(target.st_mode);
     // Read with the system call itself: opendir allocates, and the rescue
     // sweeps from a signal handler too.
     alignas(dirent64) static char entries[8192];
@@ -492,7 +497,8 @@ void sweep_stale(int dir_fd, const char* base) {
             if (!parse_hidden(e->d_name, h)) continue;
             const bool own_temp = !h.rescue && stem_is(h, base);
             const bool rescue_temp = h.rescue && stem_is(h, rescue_file_name);
-            if (!(own_temp || rescue_temp) || !stale_and_ours(fd, e->d_name, h)) continue;
+            if (!(own_temp || rescue_temp) || !stale_and_ours(fd, e->d_name, h, own_temp && has_target ? &target : nullptr))
+                continue;
             char taken[name_bytes];
             if (rescue_temp && rescue_is_whole(fd, e->d_name, h)) {
                 take_numbered_name(fd, e->d_name, rescue_file_name, taken);

@@ -77,7 +77,8 @@ std::uint32_t checksum(std::uint32_t sum, const std::uint8_t* bytes, std::size_t
 // dir_fd: the hidden temporary files of `base` whose process is gone are
 // removed, and a rescued drawing left whole before it took its name becomes
 // the next glyphmere.save.N (a partial one is removed). Nothing else is
-// touched: other names, other users' files, the copies of old contents
+// touched: other names, other users' files (but a new file for `base` that
+// a save had given base's own owner and group), the copies of old contents
 // (.bak), files of processes still running.
 void sweep_stale(int dir_fd, const char* base);
 
