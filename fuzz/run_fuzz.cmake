@@ -2,7 +2,7 @@
 # finding fails. Two ways:
 #  - RUNS: a fixed number of inputs from SEED, starting from an emptied
 #    corpus, so that every run tries the same inputs (the ctest tests
-#    reader_fuzz and decoder_fuzz);
+#    reader_fuzz, decoder_fuzz and program_fuzz);
 #  - SECONDS: as long as that, from SEED, growing the tree's corpus from run
 #    to run (`make fuzz`).
 #   cmake -DSOURCE_DIR=<fuzz dir> -DBUILD_DIR=<tree> -DTARGET=<target>

@@ -4,9 +4,10 @@
 # the command that replays it, and runs
 #  - the renderer against libvterm for FUZZ_FRAMES frames (default 20000) per
 #    terminal in every colour mode;
-#  - the reader's and the key decoder's libFuzzer targets for FUZZ_SECONDS
-#    each (default 300), growing each one's corpus in the build tree from run
-#    to run; an input that fails is kept in build/fuzz-build-*/findings.
+#  - the reader's, the key decoder's and the whole program's libFuzzer
+#    targets for FUZZ_SECONDS each (default 300), growing each one's corpus
+#    in the build tree from run to run; an input that fails is kept in
+#    build/fuzz-build-*/findings.
 #   scripts/fuzz.sh BUILD_DIR
 set -eu
 build=$(cd "${1:?usage: scripts/fuzz.sh BUILD_DIR}" && pwd)
@@ -21,9 +22,10 @@ failed=""
 echo "renderer against libvterm, $frames frames per terminal"
 GLYPHMERE_RENDER_SEED=$seed GLYPHMERE_RENDER_FRAMES=$frames \
     "$build/glyphmere_tests" --gtest_filter='RendererVsVterm.*' --gtest_brief=1 || failed="$failed renderer"
-for target in reader decoder; do
+for target in reader decoder program; do
     art="" samples=""
     if [ "$target" = reader ]; then art="$root/tests/art"; samples=$(cached GLYPHMERE_SAMPLES_DIR); fi
+    if [ "$target" = program ]; then art="$root/fuzz/program-seeds"; fi
     echo "$target fuzz target, $seconds seconds"
     cmake -DSOURCE_DIR="$root/fuzz" -DBUILD_DIR="$build/fuzz-build-$target" -DTARGET="${target}_fuzz" \
           -DART="$art" -DSAMPLES="$samples" -DSEED="$seed" -DSECONDS="$seconds" \

@@ -3,13 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <map>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -217,29 +222,44 @@ TEST(FindHelpFile, CurrentDirectoryFirstThenBesideTheProgram) {
     // build made; each scenario runs in an empty directory of its own.
     const std::string built = read_file(built_help);
     const std::string pattern = pattern_help();
+    const bool root = geteuid() == 0;
     struct Case {
-        const char* name;
+        const char* what;
         std::map<std::string, std::string> files;
-        bool help_dir_in_cwd;  // a directory called help.dat
-        bool from_cwd;         // found in the current directory, else beside the program
-        std::string shown;     // the help.dat whose page 2 is shown
+        std::function<void()> setup;
+        bool from_cwd;      // found in the current directory, else beside the program
+        std::string shown;  // the help.dat whose page 2 is shown
     };
     const Case cases[] = {
-        {"none here: the one beside the program", {}, false, false, built},
-        {"one here wins", {{"help.dat", pattern}}, false, true, pattern},
-        {"a short one here still wins", {{"help.dat", pattern.substr(0, 100)}}, false, true, pattern.substr(0, 100)},
-        {"a directory called help.dat is passed over", {}, true, false, built},
+        {"none here: the one beside the program", {}, {}, false, built},
+        {"one here wins", {{"help.dat", pattern}}, {}, true, pattern},
+        {"a short one here still wins", {{"help.dat", pattern.substr(0, 100)}}, {}, true, pattern.substr(0, 100)},
+        {"a directory called help.dat is passed over", {}, [] { std::filesystem::create_directory("help.dat"); },
+         false, built},
+        // Opened without blocking, a FIFO no longer waits for a writer.
+        {"a FIFO is passed over", {}, [] { mkfifo("help.dat", 0644); }, false, built},
+        {"one that others may write is passed over", {{"help.dat", pattern}},
+         [] { chmod("help.dat", 0666); }, false, built},
+        {"one others may not write is taken", {{"help.dat", pattern}}, [] { chmod("help.dat", 0664); }, true,
+         pattern},
+        {"another user's is passed over", {{"help.dat", pattern}},
+         [root] {
+             if (root) chown("help.dat", 65534, 65534);
+         },
+         !root, root ? built : pattern},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(c.what);
         ScenarioOptions options;
         options.files = c.files;
-        if (c.help_dir_in_cwd) options.setup = [] { std::filesystem::create_directory("help.dat"); };
+        options.setup = c.setup;
         const auto r = run_scenario({}, [] {
             char path[4096] = "";
-            const bool found = find_help_file(path, sizeof path);
-            std::ofstream("found") << (found ? path : "<none>");
+            const int fd = open_help_file(path, sizeof path);
+            std::ofstream("found") << (fd >= 0 ? path : "<none>");
+            if (fd >= 0) close(fd);
             show_help_page(2);
+            std::filesystem::remove("help.dat");  // a FIFO the scenario would wait on
         }, options);
         ASSERT_TRUE(r.body_returned) << r.err;
         const auto it = r.files.find("found");
@@ -254,6 +274,23 @@ TEST(FindHelpFile, CurrentDirectoryFirstThenBesideTheProgram) {
         const ScreenImage want = page_of(c.shown, 2);
         EXPECT_TRUE(r.screen == want) << describe_differences(want, r.screen);
     }
+}
+
+// Out of descriptors at start-up, help.dat is there but cannot be opened:
+// the box and the ending are those of a missing file, and standard error
+// says what really failed.
+TEST(ShowHelpPage, ADescriptorShortageIsNamedOnStandardError) {
+    const auto r = run_scenario({key::enter}, [] {
+        // Every descriptor the limit allows is taken.
+        const rlimit few{64, 64};
+        setrlimit(RLIMIT_NOFILE, &few);
+        while (open("/dev/null", O_RDONLY) >= 0) {
+        }
+        show_help_page(0);
+    }, with_help(pattern_help()));
+    EXPECT_EQ(r.exit_status, 3);
+    EXPECT_EQ(row_text(r.waits.at(0), 15, 20, 16), "Missing:HELP.DAT");
+    EXPECT_EQ(r.err, "glyphmere: help.dat could not be opened: Too many open files\nAbnormal program termination\r\n");
 }
 
 }  // namespace

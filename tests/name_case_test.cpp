@@ -2,17 +2,21 @@
 // its own, then whole loads through load_ansi of names typed in upper case.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
-#include "disk/name_case.h"
 #include "ansi/reader.h"
+#include "ansi/writer.h"
+#include "disk/name_case.h"
 #include "files.h"
-#include "script_keys.h"
 #include "scenario.h"
+#include "screen_setup.h"
+#include "script_keys.h"
 
 namespace {
 
@@ -113,6 +117,146 @@ TEST(LoadAnyCase, ANameThatMatchesNothingIsStillNotFound) {
     ASSERT_FALSE(r.waits.empty());
     EXPECT_EQ(row_text(r.waits.back(), 15, 20, 22), "File or path NOT FOUND") << "the box waits for the last key";
     EXPECT_EQ(first_row(r, 4), "    ");
+}
+
+// ---- names as the file system spells them ------------------------------------
+
+TEST(NameOnDisk, CodePage437BecomesUtf8AndATildeSlashIsHome) {
+    struct Case {
+        const char* what;
+        std::string typed;
+        const char* home;  // nullptr: HOME unset
+        std::string spelt;
+    };
+    const Case cases[] = {
+        {"ASCII stays", "ART/LOGO.ANS", "/home/ana", "ART/LOGO.ANS"},
+        {"a typed e-acute (130)", "CAF\x82.ANS", "/home/ana", "CAF\u00e9.ANS"},
+        {"box drawing and shading", "\xB0\xC9.ANS", "/home/ana", "\u2591\u2554.ANS"},
+        {"a control byte as the glyph the field showed", "A\x01", "/home/ana", "A\u263a"},
+        {"~/ is the home folder", "~/ART/LOGO.ANS", "/home/ana", "/home/ana/ART/LOGO.ANS"},
+        {"a home folder with letters beyond ASCII stays as it is", "~/A", "/home/jos\u00e9", "/home/jos\u00e9/A"},
+        {"~ alone, or not at the start, is a name", "~ART/~/X", "/home/ana", "~ART/~/X"},
+        {"without HOME ~/ is a folder called ~", "~/X", nullptr, "~/X"},
+        {"an empty HOME likewise", "~/X", "", "~/X"},
+    };
+    const char* saved = std::getenv("HOME");
+    const std::string before = saved ? saved : "";
+    for (const Case& c : cases) {
+        if (c.home)
+            setenv("HOME", c.home, 1);
+        else
+            unsetenv("HOME");
+        char out[4096];
+        ASSERT_TRUE(name_on_disk(c.typed.c_str(), out, sizeof out)) << c.what;
+        EXPECT_EQ(std::string(out), c.spelt) << c.what;
+    }
+    setenv("HOME", "/home/ana", 1);
+    char small[8];
+    EXPECT_FALSE(name_on_disk("~/ART", small, sizeof small)) << "too long to fit";
+    EXPECT_FALSE(name_on_disk("\x82\x82\x82\x82", small, sizeof small)) << "too long to fit once it is UTF-8";
+    if (saved)
+        setenv("HOME", before.c_str(), 1);
+    else
+        unsetenv("HOME");
+}
+
+// Every file under the working folder (hidden ones too) with its content,
+// as "path=content" in byte order; what a save left where.
+std::string tree() {
+    std::vector<std::string> out;
+    for (const auto& e : fs::recursive_directory_iterator("."))
+        if (e.is_regular_file() && e.path().filename() != "report.txt")
+            out.push_back(e.path().lexically_relative(".").string() + "=" + read_file(e.path()));
+    std::sort(out.begin(), out.end());
+    std::string joined;
+    for (const auto& s : out) joined += s + ";";
+    return joined;
+}
+
+// Saves a drawing of "new" under the name typed, with the files given
+// already there, and reports what is where afterwards; an error box takes
+// the last key.
+ScenarioResult save_typed(const std::string& name, const std::vector<std::pair<std::string, std::string>>& files,
+                          const std::string& home = "") {
+    return run_scenario(keys(std::vector<KeyCode>{'y'}, std::vector<KeyCode>(10, key::backspace), typed(name),
+                             std::vector<KeyCode>{key::enter, 'n', key::enter}),
+                        [files, home] {
+                            for (const auto& [path, content] : files) put(path, content);
+                            if (!home.empty()) {
+                                fs::create_directories(home);
+                                setenv("HOME", fs::absolute(home).c_str(), 1);
+                            }
+                            fresh_start();
+                            put_text(1, 3, "new", 0x07);
+                            save_ansi();
+                            std::ofstream("report.txt") << tree();
+                        });
+}
+
+bool drive_not_ready(const ScenarioResult& r) {
+    for (const ScreenImage& w : r.waits)
+        if (row_text(w, 15, 20, 16) == "Drive not ready!") return true;
+    return false;
+}
+
+TEST(SaveAnyCase, FoldersAreFoundAsLoadsFindThemAndACaseTwinIsReplacedUnderItsOwnName) {
+    const std::string saved = "\x1b[0;37;40mnew\r\n\x1b[1m \r\n";
+    struct Case {
+        const char* what;
+        const char* typed;
+        std::vector<std::pair<std::string, std::string>> files;
+        std::string after;  // the tree afterwards
+        bool refused;
+    };
+    const Case cases[] = {
+        {"into a lower-case folder", "art/new.ans", {{"art/keep.ans", "k"}},
+         "art/NEW.ANS=" + saved + ";art/keep.ans=k;", false},
+        {"over logo.ans typed as LOGO.ANS", "art/logo.ans", {{"art/logo.ans", "old"}},
+         "art/logo.ans=" + saved + ";", false},
+        {"two case-twins: the exact one wins", "logo.ans", {{"logo.ans", "lower"}, {"LOGO.ANS", "exact"}},
+         "LOGO.ANS=" + saved + ";logo.ans=lower;", false},
+        {"two case-twins, neither exact: the first in byte order", "logo.ans",
+         {{"logo.Ans", "later"}, {"Logo.ans", "first"}}, "Logo.ans=" + saved + ";logo.Ans=later;", false},
+        {"mixed-case folders all the way down", "gallery/moon/sky.ans", {{"Gallery/MOON/sky.ans", "old"}},
+         "Gallery/MOON/sky.ans=" + saved + ";", false},
+        {"a folder that does not exist", "none/new.ans", {{"art/keep.ans", "k"}}, "art/keep.ans=k;", true},
+        {"a typed e-acute finds the UTF-8 file", "r\x82sum\x82.ans", {{"r\u00e9sum\u00e9.ans", "old"}},
+         "r\u00e9sum\u00e9.ans=" + saved + ";", false},
+        {"a new name beyond ASCII is created in UTF-8", "r\x82sum\x82.ans", {},
+         "R\u00e9SUM\u00e9.ANS=" + saved + ";", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ScenarioResult r = save_typed(c.typed, c.files);
+        ASSERT_TRUE(r.body_returned) << r.err;
+        EXPECT_EQ(file_of(r, "report.txt"), c.after);
+        EXPECT_EQ(drive_not_ready(r), c.refused);
+    }
+}
+
+TEST(HomeFolder, ATildeSlashSavesAndLoadsInTheHomeFolderWhateverTheCase) {
+    // Typed in lower case, arriving upper-cased, as users of terminal editors type it.
+    const ScenarioResult saved = save_typed("~/art/logo.ans", {{"home/ana/art/logo.ans", "old"}}, "home/ana");
+    ASSERT_TRUE(saved.body_returned) << saved.err;
+    EXPECT_EQ(file_of(saved, "report.txt"), "home/ana/art/logo.ans=\x1b[0;37;40mnew\r\n\x1b[1m \r\n;");
+    EXPECT_FALSE(drive_not_ready(saved));
+
+    ScenarioOptions o;
+    o.setup = [] {
+        put("home/ana/Art/Logo.ans", "from home");
+        setenv("HOME", fs::absolute("home/ana").c_str(), 1);
+    };
+    const ScenarioResult loaded = run_scenario(
+        keys(std::vector<KeyCode>(10, key::backspace), typed("~/art/logo.ans"), std::vector<KeyCode>{key::enter, key::enter}),
+        [] { load_ansi(); }, o);
+    ASSERT_TRUE(loaded.body_returned) << loaded.err;
+    EXPECT_EQ(first_row(loaded, 9), "from home");
+}
+
+TEST(LoadAnyCase, ATypedLetterBeyondAsciiFindsTheUtf8File) {
+    const ScenarioResult r = load_typed("caf\x82.ans", {{"caf\u00e9.ans", "coffee"}});
+    ASSERT_TRUE(r.body_returned) << r.err;
+    EXPECT_EQ(first_row(r, 6), "coffee");
 }
 
 }  // namespace

@@ -65,10 +65,14 @@ TEST(ReadLine, Editing) {
          "SCREEN.ANS", "SCREEN.ANS____", 11},
         {"esc after editing empties the text", keys(typed("zz"), std::vector<KeyCode>{key::esc}), "",
          "SCREEN.ANSZZ__", 13},
-        // An extended key reaches the field as 0 and then its scan code ('H'
-        // for Up); the 0 ends the text there.
-        {"extended key arrives as two characters", {key::up, key::enter}, "SCREEN.ANS",
-         std::string("SCREEN.ANS\0H__", 14), 13},
+        // Extended keys do nothing in the field: as a 0 and its scan code
+        // they would make a name the user never saw ("AB" and then 'K' for
+        // Left, the 0 ending the text there).
+        {"extended keys do nothing", {key::up, key::enter}, "SCREEN.ANS", "SCREEN.ANS____", 11},
+        {"nor in the middle of a name",
+         keys(ten_bs, typed("ab"), std::vector<KeyCode>{key::left, key::f(1), key::alt('x'), key::home},
+              typed("cd.ans"), std::vector<KeyCode>{key::enter}),
+         "ABCD.ANS", "ABCD.ANS______", 9},
         {"control bytes are shown, not obeyed", {key::ctrl('j'), key::ctrl('g'), key::enter},
          "SCREEN.ANS\n\a", "SCREEN.ANS\n\a__", 13},
     };

@@ -337,15 +337,19 @@ struct FailedOpenCase {
     std::function<void()> setup = {};
 };
 
-// A load whose file cannot be opened puts back the drawing, the view and
-// the cursor once the error box has closed: a save afterwards writes what a
-// save before the load wrote.
+// A load whose file cannot be opened, or read from its first block on, puts
+// back the drawing, the view and the cursor once the error box has closed:
+// a save afterwards writes what a save before the load wrote.
 TEST(Reader, AFileThatCannotBeOpenedKeepsTheDrawing) {
     const FailedOpenCase failing[] = {
         {"mistyped name", name_keys("scren.ans"), "File or path NOT FOUND"},
         {"esc at the prompt", {key::esc}, "File or path NOT FOUND"},
         {"a folder", {key::enter}, "Read error!", [] { std::filesystem::create_directory("SCREEN.ANS"); }},
         {"a fifo", {key::enter}, "Read error!", [] { mkfifo("SCREEN.ANS", 0644); }},
+        // A regular file whose very first read fails with EIO, as a failing
+        // disk's would: the process's own memory, read at address 0.
+        {"a first block that cannot be read", {key::enter}, "Read error!",
+         [] { std::filesystem::create_symlink("/proc/self/mem", "SCREEN.ANS"); }},
     };
     for (const FailedOpenCase& c : failing) {
         SCOPED_TRACE(c.name);
@@ -373,6 +377,9 @@ TEST(Reader, AFileThatCannotBeOpenedKeepsTheDrawing) {
                                                   save_ansi();
                                                   load_ansi();
                                                   save_ansi();
+                                                  // Not for the scenario to read back.
+                                                  std::error_code ec;
+                                                  std::filesystem::remove("SCREEN.ANS", ec);
                                               });
         ASSERT_TRUE(r.body_returned) << r.err;
         ASSERT_TRUE(r.files.count("BEFORE.ANS") && r.files.count("AFTER.ANS"));

@@ -8,10 +8,12 @@
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -225,6 +227,46 @@ TEST(Rescue, NothingToKeepWritesNoFile) {
         EXPECT_TRUE(r.files.empty()) << c.name;
         EXPECT_EQ(r.err, "") << c.name;
     }
+}
+
+TEST(Rescue, IsReadableByItsOwnerOnly) {
+    // A shared /tmp is where a rescue often lands.
+    const auto r = rescue({}, [] {
+        umask(022);
+        put_text(1, 3, "private", 0x0F);
+        keep_rescue_copy();
+        struct stat st;
+        char mode[8] = "missing";
+        if (stat("glyphmere.save", &st) == 0) std::snprintf(mode, sizeof mode, "%04o", st.st_mode & 07777);
+        std::ofstream("mode.txt") << mode;
+        getch();
+    }, always);
+    EXPECT_EQ(file_of(r, "mode.txt"), "0600");
+    EXPECT_EQ(show(file_of(r, "glyphmere.save")), show("\x1b[1;37;40mprivate\r\n"));
+}
+
+// The folders' names come from the environment; the line that names the
+// rescue file must not let them steer the terminal.
+TEST(Rescue, ShowsControlBytesOfTheFolderNameEscaped) {
+    const auto r = run_scenario({}, [] {
+        const std::string home = (fs::current_path() / "h\x1b]0;owned\x07\x1b[31m\xc2\x9b" "2J\xc3\xa9").string();
+        fs::create_directory(home);
+        setenv("HOME", home.c_str(), 1);
+        // The working folder is gone, so the drawing goes to $HOME.
+        fs::create_directory("gone");
+        ASSERT_EQ(chdir("gone"), 0);
+        ASSERT_EQ(rmdir("../gone"), 0);
+        fresh_start();
+        put_text(1, 3, "x", 0x0F);
+        keep_rescue_copy();
+        tell_where_rescue_copy_is();
+    });
+    ASSERT_TRUE(r.body_returned) << r.err;
+    EXPECT_EQ(r.err.find('\x1b'), std::string::npos) << show(r.err);
+    EXPECT_EQ(r.err.find('\x07'), std::string::npos) << show(r.err);
+    EXPECT_EQ(r.err.find("\xc2\x9b"), std::string::npos) << "the C1 control CSI, as UTF-8: " << show(r.err);
+    EXPECT_NE(r.err.find("/h\\x1b]0;owned\\x07\\x1b[31m\\xc2\\x9b2J\xc3\xa9/glyphmere.save\n"), std::string::npos)
+        << show(r.err) << ": each such byte as \\xNN, letters beyond ASCII as they are";
 }
 
 }  // namespace

@@ -11,19 +11,25 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "ansi/encoder.h"
 #include "ansi/writer.h"
+#include "shell/rescue.h"
+#include "disk/file_out.h"
 #include "editor/drawing.h"
 #include "files.h"
 #include "script_keys.h"
@@ -250,17 +256,343 @@ TEST(SaveKeeps, NoFileWithoutAWriteBitEvenForRoot) {
     }
 }
 
-TEST(SaveClears, TemporaryFilesOfSavesWhoseProcessIsGone) {
+// ---- links the kernel judges ----------------------------------------------------
+
+// Turns the kernel's protection of links in sticky world-writable folders
+// (fs.protected_symlinks, on in every distribution but off on some build
+// machines) on for one test, as root, and back as it was after it.
+class ProtectedLinks {
+public:
+    ProtectedLinks() {
+        was_ = read_file(path_);
+        if (was_.starts_with("1")) {
+            on_ = true;
+        } else if (geteuid() == 0 && !was_.empty()) {
+            std::ofstream(path_) << "1\n";
+            on_ = read_file(path_).starts_with("1");
+            changed_ = on_;
+        }
+    }
+    ~ProtectedLinks() {
+        if (changed_) std::ofstream(path_) << was_;
+    }
+    bool on() const { return on_; }
+
+private:
+    const char* path_ = "/proc/sys/fs/protected_symlinks";
+    std::string was_;
+    bool on_ = false, changed_ = false;
+};
+
+TEST(SaveFollows, ALinkOnlyWhereTheKernelWouldFollowIt) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to plant a link of another user's";
+    ProtectedLinks protect;
+    if (!protect.on()) GTEST_SKIP() << "the kernel's protection of links (fs.protected_symlinks) cannot be turned on";
+    struct Case {
+        const char* what;
+        bool planted;   // the link belongs to another user than the saver
+        bool dangling;  // it points to a file that is not there yet
+        const char* after;
+    };
+    const Case cases[] = {
+        {"another user's link to the saver's file is not followed", true, false, "precious | no new file"},
+        {"another user's dangling link makes no file where it points", true, true, "precious | no new file"},
+        {"the saver's own link in the same folder is followed", false, false, "new | no new file"},
+        {"and so is the saver's own dangling link", false, true, "precious | new file: new"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto r = run_scenario(save_keys("shared/screen.ans", c.planted), [c] {
+            // A folder anyone may add to, such as /tmp.
+            fs::create_directory("SHARED");
+            ASSERT_EQ(chmod("SHARED", 01777), 0);
+            write_file("precious", old_drawing, 0644);
+            const std::string to = (fs::current_path() / (c.dangling ? "made-by-link" : "precious")).string();
+            fs::create_symlink(to, "SHARED/SCREEN.ANS");
+            if (c.planted) {
+                ASSERT_EQ(lchown("SHARED/SCREEN.ANS", nobody, nobody), 0);
+            }
+            save_pattern();
+            const std::string made = fs::exists("made-by-link") ? "new file: " + which(read_file("made-by-link"))
+                                                                : "no new file";
+            report("after.txt", (which(read_file("precious")) == "old" ? "precious" : which(read_file("precious"))) +
+                                    " | " + made);
+            report("shared.txt", listing("SHARED"));
+        });
+        ASSERT_TRUE(r.body_returned) << r.err;
+        EXPECT_EQ(error_box_shown(r), c.planted);
+        EXPECT_EQ(file_of(r, "after.txt"), c.after);
+        EXPECT_EQ(file_of(r, "shared.txt"), "SCREEN.ANS") << "the link stays, nothing beside it";
+    }
+}
+
+// ---- what the new file keeps ------------------------------------------------------
+
+// The bytes of a POSIX ACL as the kernel keeps it in system.posix_acl_access:
+// a version, then (tag, permissions, id) for each entry, in tag then id order.
+std::string acl_bytes(const std::vector<std::array<unsigned, 3>>& entries) {
+    std::string out;
+    const auto put = [&out](unsigned v, int bytes) {
+        for (int i = 0; i < bytes; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
+    };
+    put(2, 4);
+    for (const auto& [tag, perm, id] : entries) {
+        put(tag, 2);
+        put(perm, 2);
+        put(id, 4);
+    }
+    return out;
+}
+
+std::string attribute(const char* path, const char* name) {
+    char value[4096];
+    const ssize_t n = getxattr(path, name, value, sizeof value);
+    return n < 0 ? "<none>" : std::string(value, static_cast<std::size_t>(n));
+}
+
+TEST(SaveKeeps, AclsAndExtendedAttributes) {
+    // u::rw-,u:2001:r--,g::---,g:2004:rw-,m::rw-,o::r--
+    constexpr unsigned user_obj = 1, user = 2, group_obj = 4, group = 8, mask = 0x10, other = 0x20, none = ~0u;
+    const std::string acl = acl_bytes({{user_obj, 6, none}, {user, 4, 2001}, {group_obj, 0, none}, {group, 6, 2004},
+                                       {mask, 6, none}, {other, 4, none}});
+    struct Case {
+        const char* what;
+        bool unprivileged;    // the saver is the file's owner, not root
+        bool foreign_attr;    // an attribute only root may give a file (security.*)
+        bool in_place;        // so the file stays the same one
+    };
+    const Case cases[] = {
+        {"the new file gets the ACL and the user attribute", false, false, false},
+        {"an attribute the new file cannot be given keeps the file, written in place", true, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if ((c.unprivileged || c.foreign_attr) && geteuid() != 0) {
+            std::printf("skipped: %s (needs root to set it up)\n", c.what);
+            continue;
+        }
+        const auto r = run_scenario(save_keys("screen.ans", false), [c, acl] {
+            ASSERT_EQ(chmod(".", 0777), 0);
+            write_file("SCREEN.ANS", old_drawing, 0664);
+            if (c.unprivileged) {
+                ASSERT_EQ(chown("SCREEN.ANS", nobody, nobody), 0);
+            }
+            if (setxattr("SCREEN.ANS", "system.posix_acl_access", acl.data(), acl.size(), 0) != 0 ||
+                setxattr("SCREEN.ANS", "user.note", "moon", 4, 0) != 0) {
+                report("after.txt", std::string("no ACLs here: ") + std::strerror(errno));
+                return;
+            }
+            if (c.foreign_attr) {
+                ASSERT_EQ(setxattr("SCREEN.ANS", "security.glyphmere-test", "x", 1, 0), 0);
+            }
+            const std::string before = facts("SCREEN.ANS");
+            if (c.unprivileged) become_unprivileged();
+            save_pattern();
+            const std::string after = facts("SCREEN.ANS");
+            report("after.txt", (before == after ? std::string("same file") : std::string("renamed over")) + " | " +
+                                    after.substr(after.find(' ', after.find(' ') + 1) + 1));
+            report("acl.bin", attribute("SCREEN.ANS", "system.posix_acl_access"));
+            report("note.txt", attribute("SCREEN.ANS", "user.note"));
+        });
+        ASSERT_TRUE(r.body_returned) << r.err;
+        if (file_of(r, "after.txt").starts_with("no ACLs here")) GTEST_SKIP() << file_of(r, "after.txt");
+        EXPECT_FALSE(error_box_shown(r));
+        EXPECT_EQ(which(file_of(r, "SCREEN.ANS")), "new");
+        const std::string owner = c.unprivileged ? "65534:65534" : "0:0";
+        EXPECT_EQ(file_of(r, "after.txt"), std::string(c.in_place ? "same file" : "renamed over") + " | " + owner + " 0664");
+        EXPECT_EQ(file_of(r, "acl.bin") == acl, true) << "the named entries and the group's none stay";
+        EXPECT_EQ(file_of(r, "note.txt"), "moon");
+        EXPECT_EQ(r.files.size(), 4u) << "nothing left beside it";
+    }
+}
+
+// ---- hidden names ------------------------------------------------------------------
+
+TEST(HiddenNames, CannotBeTakenAheadByAnotherUser) {
+    // Every name the old numbered scheme would try, made ahead by another
+    // user (where the tests can be root) for a save's new file and a rescue.
     const auto r = run_scenario(save_keys("screen.ans", false), [] {
+        ASSERT_EQ(chmod(".", 01777), 0);
+        const std::string pid = std::to_string(getpid());
+        for (int n = 0; n < 100; ++n)
+            for (const std::string& name : {".SCREEN.ANS." + pid + "." + std::to_string(n) + ".tmp",
+                                            ".glyphmere.save." + pid + "." + std::to_string(n) + ".tmp"}) {
+                write_file(name, "", 0644);
+                if (geteuid() == 0) {
+                    ASSERT_EQ(chown(name.c_str(), nobody, nobody), 0);
+                }
+            }
+        save_pattern();
+        keep_rescue_copy();
+    });
+    ASSERT_TRUE(r.body_returned) << r.err;
+    EXPECT_FALSE(error_box_shown(r));
+    EXPECT_EQ(which(file_of(r, "SCREEN.ANS")), "new");
+    EXPECT_NE(file_of(r, "glyphmere.save"), "<no file>");
+    EXPECT_EQ(r.files.size(), 202u) << "the two files and the 200 made ahead";
+}
+
+TEST(HiddenNames, AreFreshEachTimeAndPrivate) {
+    const auto r = run_scenario({}, [] {
+        umask(0);
+        const int dir = open_folder("");
+        std::string names;
+        for (int i = 0; i < 3; ++i) {
+            char name[name_bytes];
+            const int fd = create_hidden(dir, "SCREEN.ANS", ".tmp", name);
+            ASSERT_GE(fd, 0);
+            close(fd);
+            names += std::string(name) + " " + facts(name).substr(facts(name).rfind(' ') + 1) + "\n";
+        }
+        report("names.txt", names);
+    });
+    ASSERT_TRUE(r.body_returned) << r.err;
+    std::vector<std::string> names;
+    std::istringstream in(file_of(r, "names.txt"));
+    for (std::string name, mode; in >> name >> mode;) {
+        EXPECT_EQ(mode, "0600") << name << ": whatever the umask";
+        // .SCREEN.ANS.PID.RANDOM.tmp, RANDOM eight letters and digits.
+        const std::string pid = name.substr(12, name.find('.', 12) - 12);
+        const std::string random = name.substr(12 + pid.size() + 1, name.size() - 12 - pid.size() - 1 - 4);
+        EXPECT_TRUE(name.starts_with(".SCREEN.ANS.") && name.ends_with(".tmp")) << name;
+        EXPECT_TRUE(!pid.empty() && std::all_of(pid.begin(), pid.end(), ::isdigit)) << name;
+        EXPECT_TRUE(random.size() == 8 && std::all_of(random.begin(), random.end(), ::isalnum)) << name;
+        names.push_back(random);
+    }
+    ASSERT_EQ(names.size(), 3u);
+    EXPECT_NE(names[0], names[1]);
+    EXPECT_NE(names[1], names[2]);
+}
+
+TEST(SaveKeeps, AFileTooBigToBackUpBesideItselfBacksUpInTheTemporaryFolder) {
+    const auto r = run_scenario(save_keys("disk/screen.ans", false), [] {
+        fs::create_directory("DISK");
+        fs::create_directory("TMP");
+        const bool mounted = unshare(CLONE_NEWNS) == 0 &&
+                             mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+                             mount("tmpfs", "DISK", "tmpfs", 0, "size=64k") == 0;
+        if (!mounted) {
+            report("after.txt", "cannot mount a small disk here");
+            return;
+        }
+        setenv("TMPDIR", (fs::current_path() / "TMP").c_str(), 1);
+        // 40 KB of old drawing on a 64 KB disk: no room for a second copy.
+        write_file("DISK/SCREEN.ANS", std::string(40000, 'o'), 0644);
+        ASSERT_EQ(link("DISK/SCREEN.ANS", "DISK/OTHER.ANS"), 0);
+        save_pattern();
+        report("content.bin", read_file("DISK/SCREEN.ANS"));
+        report("after.txt", listing("DISK") + " | " + listing("TMP"));
+    });
+    ASSERT_TRUE(r.body_returned) << r.err;
+    if (file_of(r, "after.txt").starts_with("cannot")) GTEST_SKIP() << file_of(r, "after.txt");
+    EXPECT_FALSE(error_box_shown(r));
+    EXPECT_EQ(which(file_of(r, "content.bin")), "new");
+    EXPECT_EQ(file_of(r, "after.txt"), "OTHER.ANS SCREEN.ANS | ") << "and the copy of the old content is gone";
+}
+
+TEST(SaveKeeps, ASparseFileBacksUpOnlyItsData) {
+    // 64 GiB with a few kilobytes of data: copied byte for byte, the backup
+    // would take minutes and fill the disk.
+    const auto r = run_scenario(save_keys("screen.ans", false), [] {
+        const int fd = open("SCREEN.ANS", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(pwrite(fd, "old", 3, 0), 3);
+        ASSERT_EQ(pwrite(fd, "end", 3, (64LL << 30) - 3), 3);
+        close(fd);
+        ASSERT_EQ(link("SCREEN.ANS", "OTHER.ANS"), 0);
+        save_pattern();
+        struct stat st;
+        stat("SCREEN.ANS", &st);
+        report("after.txt", std::to_string(st.st_size) + " bytes | " + listing("."));
+    });
+    ASSERT_TRUE(r.body_returned) << r.err;
+    EXPECT_FALSE(error_box_shown(r));
+    EXPECT_EQ(which(file_of(r, "SCREEN.ANS")), "new");
+    EXPECT_EQ(file_of(r, "after.txt"),
+              std::to_string(new_drawing().size()) + " bytes | OTHER.ANS SCREEN.ANS");
+}
+
+TEST(CopyData, CopiesDataOnlyAndStopsWhenAsked) {
+    struct Case {
+        const char* what;
+        bool cut;  // a stop signal arrives during the copy
+    };
+    for (const Case c : {Case{"holes stay holes", false}, Case{"a stop ends it", true}}) {
+        SCOPED_TRACE(c.what);
+        const auto r = run_scenario({}, [c] {
+            const int from = open("from", O_RDWR | O_CREAT | O_TRUNC, 0644);
+            const std::string data(10000, 'd');
+            ASSERT_EQ(pwrite(from, data.data(), data.size(), 0), 10000);
+            ASSERT_EQ(pwrite(from, data.data(), data.size(), 1LL << 30), 10000);
+            const int to = open("to", O_RDWR | O_CREAT | O_TRUNC, 0644);
+            std::array<std::uint8_t, 4096> buf;
+            static int asked = 0;
+            const bool ok = copy_data(from, to, (1LL << 30) + 10000, buf,
+                                      c.cut ? +[] { return ++asked > 1; } : nullptr);
+            const int error = errno;
+            struct stat st;
+            fstat(to, &st);
+            std::string same = "same";
+            for (const off_t at : {0LL, 9999LL, 5000000LL, 1LL << 30, (1LL << 30) + 9999}) {
+                char a = 0, b = 0;
+                if (pread(from, &a, 1, at) != 1 || pread(to, &b, 1, at) != 1 || a != b) same = "differs at " + std::to_string(at);
+            }
+            report("result.txt", std::string(ok ? "copied" : error == EINTR ? "cut short" : std::strerror(error)) +
+                                     " | " + (st.st_blocks * 512 < (1 << 20) ? "small" : "full") + " | " + same);
+            close(from);
+            close(to);
+            // The scenario would read them back whole.
+            unlink("from");
+            unlink("to");
+        });
+        ASSERT_TRUE(r.body_returned) << r.err;
+        const std::string result = file_of(r, "result.txt");
+        if (c.cut)
+            EXPECT_TRUE(result.starts_with("cut short | small")) << result;
+        else
+            EXPECT_EQ(result, "copied | small | same");
+    }
+}
+
+// The sweep a save makes of its folder: what killed saves and rescues of
+// this user left for this very name, and nothing else.
+TEST(SaveClears, OnlyItsOwnTemporaryFilesOfSavesWhoseProcessIsGone) {
+    // A drawing a rescue killed just before it took its name left whole, and
+    // its hidden name's length and checksum.
+    const std::string drawing = "\x1b[1;37;40mrescued\r\n";
+    const auto sum = checksum(0, reinterpret_cast<const std::uint8_t*>(drawing.data()), drawing.size());
+    char hex[9];
+    std::snprintf(hex, sizeof hex, "%08x", sum);
+    const std::string check = std::to_string(drawing.size()) + "-" + hex;
+    const bool root = geteuid() == 0;
+    const auto r = run_scenario(save_keys("screen.ans", false), [&] {
         const pid_t gone = fork();
         if (gone == 0) std::_Exit(0);
         ASSERT_GT(gone, 0);
         ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
         const std::string dead = std::to_string(gone), live = std::to_string(getppid());
-        for (const std::string& name : {".SCREEN.ANS." + dead + ".0.tmp", ".OTHER.ANS." + dead + ".12.tmp",
-                                       ".SCREEN.ANS." + live + ".0.tmp", ".SCREEN.ANS." + dead + ".0.bak",
-                                       ".notes." + dead + ".tmp"})
-            write_file(name, "part of a save", 0644);
+        struct Left {
+            std::string name, content;
+            bool others;  // another user's
+        };
+        const Left left[] = {
+            {".SCREEN.ANS." + dead + ".k3J9xQ2a.tmp", "part of a killed save", false},
+            {".SCREEN.ANS." + dead + ".k3J9xQ2b.tmp", "another user's", true},
+            {".SCREEN.ANS." + live + ".k3J9xQ2a.tmp", "a save still going on", false},
+            {".SCREEN.ANS." + dead + ".k3J9xQ2a.bak", "the old content of a save in place", false},
+            {".OTHER.ANS." + dead + ".k3J9xQ2a.tmp", "another name's", false},
+            {".SCREEN.ANS.2024.12.tmp", "not a name a save makes", false},
+            {".notes.2024.12.tmp", "the user's own notes", false},
+            {".glyphmere.save." + dead + ".k3J9xQ2a." + check + ".tmp", drawing, false},
+            {".glyphmere.save." + dead + ".k3J9xQ2b." + check + ".tmp", drawing.substr(0, 10), false},
+            {".glyphmere.save." + dead + ".k3J9xQ2c." + check + ".tmp", "\x1b[1;37;40mRESCUED\r\n", false},
+        };
+        for (const Left& l : left) {
+            write_file(l.name, l.content, 0644);
+            if (l.others && root) {
+                ASSERT_EQ(chown(l.name.c_str(), nobody, nobody), 0);
+            }
+        }
         save_pattern();
         report("dead.txt", dead);
         report("live.txt", live);
@@ -271,12 +603,20 @@ TEST(SaveClears, TemporaryFilesOfSavesWhoseProcessIsGone) {
     std::vector<std::string> names;
     for (const auto& [name, content] : r.files) names.push_back(name);
     std::vector<std::string> expected = {
-        ".SCREEN.ANS." + dead + ".0.bak",  // the old content of a save in place: kept
-        ".SCREEN.ANS." + live + ".0.tmp",  // a save still going on
-        ".notes." + dead + ".tmp",         // not a save's
-        "SCREEN.ANS", "dead.txt", "live.txt"};
+        ".SCREEN.ANS." + live + ".k3J9xQ2a.tmp",
+        ".SCREEN.ANS." + dead + ".k3J9xQ2a.bak",
+        ".OTHER.ANS." + dead + ".k3J9xQ2a.tmp",
+        ".SCREEN.ANS.2024.12.tmp",
+        ".notes.2024.12.tmp",
+        "SCREEN.ANS", "dead.txt", "live.txt",
+        // The whole rescued drawing gets its name; the partial one and the
+        // one whose content does not match its checksum go.
+        "glyphmere.save"};
+    // Only root can leave a file of another user's here; a user's own goes.
+    if (root) expected.push_back(".SCREEN.ANS." + dead + ".k3J9xQ2b.tmp");
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(names, expected);
+    EXPECT_EQ(file_of(r, "glyphmere.save"), drawing);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "ansi/feed.h"
+#include "disk/file_out.h"
 #include "disk/name_case.h"
 #include "editor/drawing.h"
 #include "screen/console.h"
@@ -28,11 +29,13 @@ enum class Opened { file, not_found, not_regular };
 // and the descriptor is put back to blocking reads for the file itself.
 // The typed name is upper case; a name that is not there as typed is looked
 // for again ignoring case, so that art.ans can be loaded at all.
-Opened open_load_file(const char* name, int& fd) {
+Opened open_load_file(const char* typed, int& fd) {
     constexpr int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
-    fd = *name ? open(name, flags) : -1;
+    char name[path_bytes];
+    if (!*typed || !name_on_disk(typed, name, sizeof name)) return Opened::not_found;
+    fd = open(name, flags);
     if (fd < 0 && errno == ENOENT) {
-        char found[file_name_chars + 1];
+        char found[path_bytes];
         if (find_name_any_case(name, found, sizeof found)) fd = open(found, flags);
     }
     if (fd < 0) return Opened::not_found;
@@ -70,9 +73,9 @@ void load_ansi() {
         put_drawing_back();
         return;
     }
-    // From here on the file replaces the drawing, as the user asked.
-    let_drawing_go();
-    bool failed = false;
+    // The drawing stays set aside until the file has given its first block:
+    // a file that cannot be read at all takes nothing away.
+    bool drawn = false, failed = false;
     for (;;) {
         const ssize_t got = read(fd, file_block.data(), file_block.size());
         if (got < 0 && errno == EINTR) continue;
@@ -80,13 +83,21 @@ void load_ansi() {
             failed = got < 0;
             break;
         }
+        if (!drawn) let_drawing_go();
+        drawn = true;
         feed_bytes(file_block.data(), static_cast<std::size_t>(got));
         // A stop signal must not wait for the end of a long file.
         poll_stop_signal();
     }
-    end_load();
     close(fd);
-    // A name that opens but cannot be read (a failing disk) keeps whatever
-    // was drawn before the failure.
+    if (failed && !drawn) {
+        show_error("Read error!");
+        put_drawing_back();
+        return;
+    }
+    if (!drawn) let_drawing_go();  // an empty file: the cleared drawing is all it holds
+    end_load();
+    // A file that fails part way (a failing disk) keeps whatever was drawn
+    // before the failure.
     if (failed) show_error("Read error!");
 }

@@ -4,8 +4,11 @@
 
 #include "ansi/encoder.h"
 #include "disk/file_out.h"
+#include "disk/name_case.h"
+#include "disk/text_out.h"
 #include "editor/drawing.h"
 #include "screen/console.h"
+#include "screen/frontend.h"
 #include "screen/prompt.h"
 
 namespace {
@@ -40,6 +43,16 @@ int last_line_saved() {
     for (int n = buffer_lines - 1; n > last; --n)
         if (line_holds_anything(text_buf[n].data())) return n;
     return last;
+}
+
+// The save failed and even the old content could not be put back: the user
+// learns where its one whole copy is once the terminal is theirs again.
+void tell_where_old_content_is() {
+    static char line[2 * path_bytes + 128];
+    TextOut t(line, sizeof line);
+    t.add("glyphmere: saving ").add_escaped(file.target).add(" failed and its old content could not be put back; ");
+    t.add("it is kept whole in ").add_escaped(file.backup).add("\n");
+    say_on_the_way_out(line);
 }
 
 std::uint8_t ask_wwiv_lead_in() {
@@ -81,7 +94,15 @@ void save_ansi() {
     read_line(1, prompt_row, file_name_chars, name);
     const std::uint8_t lead_in = ask_wwiv_lead_in();
     enter_load_window();
-    if (!begin_replace(file, name)) {
+    // Every folder of the typed name is found whatever its case, as a load
+    // finds it, and so is a file already there under another case.
+    char on_disk[path_bytes], found[path_bytes];
+    const bool named = name_on_disk(name, on_disk, sizeof on_disk) && find_save_name(on_disk, found, sizeof found);
+    // Copying a big file's old content aside takes a while; a stop signal
+    // cuts it short, and ends the program here rather than after the box.
+    file.cut_short = stop_signal_pending;
+    if (!named || !begin_replace(file, found)) {
+        poll_stop_signal();
         show_error("Drive not ready!");
         return;
     }
@@ -93,5 +114,7 @@ void save_ansi() {
     // The drawing window is the live copy of the drawing: it comes back
     // before the error box, which would otherwise close over blank rows.
     puttext(1, 1, screen_cols, screen_rows, screen_save.data());
-    if (!saved) show_error("Drive not ready!");
+    if (saved) return;
+    if (file.backup_kept) tell_where_old_content_is();
+    show_error("Drive not ready!");
 }

@@ -3,7 +3,10 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <cstring>
+
+#include "cp437_glyphs.h"
 
 namespace {
 
@@ -49,9 +52,9 @@ bool match_component(char* path, std::size_t start, std::size_t len) {
     return found;
 }
 
-}  // namespace
-
-bool find_name_any_case(const char* name, char* found, std::size_t size) {
+// Resolves name into found; the last component may be missing when
+// `last_may_be_new`.
+bool find_any_case(const char* name, char* found, std::size_t size, bool last_may_be_new) {
     const std::size_t total = std::strlen(name);
     if (total == 0 || total >= size) return false;
     std::memcpy(found, name, total + 1);
@@ -72,8 +75,40 @@ bool find_name_any_case(const char* name, char* found, std::size_t size) {
         const bool exists = lstat(found, &st) == 0;
         found[end] = after;
         const bool dots = (len == 1 && found[start] == '.') || (len == 2 && found[start] == '.' && found[start + 1] == '.');
-        if (!exists && (dots || len > 255 || !match_component(found, start, len))) return false;
+        const bool last = end == total;
+        if (!exists && (dots || len > 255 || !match_component(found, start, len)) && !(last && last_may_be_new))
+            return false;
         start = end;
     }
     return true;
+}
+
+}  // namespace
+
+bool name_on_disk(const char* typed, char* out, std::size_t size) {
+    std::size_t used = 0;
+    const char* home = std::getenv("HOME");
+    if (typed[0] == '~' && typed[1] == '/' && home && *home) {
+        used = std::strlen(home);
+        if (used >= size) return false;
+        std::memcpy(out, home, used);
+        ++typed;  // the slash stays
+    }
+    for (const auto* at = reinterpret_cast<const unsigned char*>(typed); *at; ++at) {
+        char bytes[4];
+        const std::size_t n = cp437::utf8(cp437::glyph(*at), bytes);
+        if (used + n >= size) return false;
+        std::memcpy(out + used, bytes, n);
+        used += n;
+    }
+    out[used] = 0;
+    return true;
+}
+
+bool find_name_any_case(const char* name, char* found, std::size_t size) {
+    return find_any_case(name, found, size, false);
+}
+
+bool find_save_name(const char* name, char* found, std::size_t size) {
+    return find_any_case(name, found, size, true);
 }

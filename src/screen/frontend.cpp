@@ -2,12 +2,15 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
 Frontend* frontend = nullptr;
 RescueHooks rescue_hooks{nullptr, nullptr};
 bool keep_final_screen = false;
+char last_lines[8192];
+std::size_t last_lines_used = 0;
 
 }  // namespace
 
@@ -16,6 +19,7 @@ Frontend* current_frontend() { return frontend; }
 
 void end_program(int status) {
     if (frontend) frontend->shutdown();
+    std::fputs(last_lines, stderr);
     std::fflush(nullptr);
     std::_Exit(status);
 }
@@ -41,6 +45,20 @@ void handle_stop_signal(int /*signal*/) {
 
 void poll_stop_signal() {
     if (frontend) frontend->poll_stop();
+}
+
+bool stop_signal_pending() { return frontend && frontend->stop_pending(); }
+
+void rescue_after_crash() {
+    if (rescue_hooks.keep) rescue_hooks.keep();
+    if (rescue_hooks.tell) rescue_hooks.tell();
+}
+
+void say_on_the_way_out(const char* line) {
+    const std::size_t n = std::strlen(line);
+    if (last_lines_used + n >= sizeof last_lines) return;
+    std::memcpy(last_lines + last_lines_used, line, n + 1);
+    last_lines_used += n;
 }
 
 void request_final_screen() { keep_final_screen = true; }

@@ -16,6 +16,8 @@ public:
     // Acts at once on a stop signal that arrived while the program was busy
     // away from a key wait (a long load); returns when none is pending.
     virtual void poll_stop() {}
+    // Whether a stop signal is waiting to be acted on.
+    virtual bool stop_pending() { return false; }
 };
 
 void set_frontend(Frontend* fe);
@@ -54,6 +56,16 @@ void keep_for_rescue();
 // For long work between key waits: a pending stop signal ends the program
 // here, as it would at the next key wait.
 void poll_stop_signal();
+// For work that would rather stop cleanly first: whether one is waiting.
+bool stop_signal_pending();
+// A crash (SIGSEGV and the like), after the front end has put the terminal
+// back: keeps the drawing and says where, through the registered hooks,
+// which therefore make only the calls a signal handler may make.
+void rescue_after_crash();
+
+// A line for standard error once the terminal is restored, whichever way
+// the program ends (kept in a fixed buffer; what does not fit is dropped).
+void say_on_the_way_out(const char* line);
 
 // Asks the front end to leave the final screen visible on the real terminal
 // once it has been restored (the farewell line), instead of wiping it.

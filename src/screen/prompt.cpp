@@ -25,12 +25,11 @@ void put_glyph(std::uint8_t ch) {
     gotoxy(wherex() + 1, wherey());
 }
 
+int upper_case(int c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
+
 }  // namespace
 
-int getch_upper() {
-    const int c = getch();
-    return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c;
-}
+int getch_upper() { return upper_case(getch()); }
 
 void show_prompt(const char* message) {
     enter_whole_screen();
@@ -57,7 +56,16 @@ void read_line(int column, int row, int max_len, char* text) {
     for (int i = 0; i < count; ++i) put_glyph(static_cast<std::uint8_t>(text[i]));
     for (int i = count; i < max_len; ++i) put_glyph('_');
     gotoxy(column + count, row);
-    for (int c = getch_upper(); c != key::enter_char; c = getch_upper()) {
+    // Whole keys, not getch's characters: an extended key (an arrow, a
+    // function key) would reach the text as a 0 and its scan code, a name
+    // the user never saw. Such keys do nothing here.
+    const auto next_char = [] {
+        for (;;) {
+            const int c = key_char(read_key());
+            if (c != 0) return upper_case(c);
+        }
+    };
+    for (int c = next_char(); c != key::enter_char; c = next_char()) {
         if (c == key::esc_char) {
             text[0] = 0;
             return;

@@ -5,67 +5,78 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "ansi/encoder.h"
 #include "disk/file_out.h"
+#include "disk/text_out.h"
 #include "editor/drawing.h"
 #include "screen/frontend.h"
 
+// Everything here may run in a signal handler, after a crash: only calls
+// that a handler may make, and only static memory.
 namespace {
 
-constexpr int max_suffix = 999;
-constexpr char save_name[] = "glyphmere.save";
-
 OutFile out;
-char temp[path_bytes];
-char name[path_bytes];
+char temp[name_bytes];
+char taken[name_bytes];
+char where[path_bytes];
 std::array<std::uint8_t, max_line_bytes> line_bytes;
-char message[path_bytes + 128];
+char message[2 * path_bytes];
 
 enum class Outcome { not_yet, nothing_to_keep, kept, lost };
 Outcome outcome = Outcome::not_yet;
 int lost_error = 0;
 
-// `dir` + "/" + what, or what alone in the working folder (dir empty).
-bool path_in(char* path, const char* dir, const char* what) {
-    const int len = *dir ? std::snprintf(path, path_bytes, "%s/%s", dir, what)
-                         : std::snprintf(path, path_bytes, "%s", what);
-    return len > 0 && static_cast<std::size_t>(len) < path_bytes;
+// The drawing's lines 0..last as the save writes them, passed to `use`
+// line by line.
+template <typename Use>
+void encode_drawing(int last, Use use) {
+    SgrState state = fresh_sgr_state();
+    for (int n = 0; n <= last; ++n) {
+        const Cell* cells = live_line(n);
+        use(line_bytes.data(), encode_line(state, cells, last_kept_column(cells), wwiv_off, line_bytes.data()));
+    }
 }
 
 // Writes lines 0..last to a hidden file in `dir` and, once it is all on
 // disk, gives it the first free rescue name there. Whatever fails, nothing
-// but a whole rescue file is left.
+// but a whole rescue file is left; a copy left whole by a rescue killed just
+// before it took its name carries its length and checksum in its own name,
+// so that the next save or rescue there can give it its name.
 bool keep_in(const char* dir, int last) {
-    if (!path_in(name, dir, save_name) || !create_hidden_beside(out, temp, name, ".tmp")) return false;
-    SgrState state = fresh_sgr_state();
-    for (int n = 0; n <= last; ++n) {
-        const Cell* cells = live_line(n);
-        const std::size_t len = encode_line(state, cells, last_kept_column(cells), wwiv_off, line_bytes.data());
-        out_put(out, line_bytes.data(), len);
-    }
-    if (out_finish(out)) {
-        for (int n = 0; n <= max_suffix; ++n) {
-            char numbered[32];
-            if (n == 0)
-                std::snprintf(numbered, sizeof numbered, "%s", save_name);
-            else
-                std::snprintf(numbered, sizeof numbered, "%s.%d", save_name, n);
-            if (!path_in(name, dir, numbered)) break;
-            if (take_new_name(temp, name)) {
-                sync_directory(name);
-                return true;
-            }
-            if (errno != EEXIST) break;
-        }
+    const int dir_fd = open_folder(dir);
+    if (dir_fd < 0) return false;
+    sweep_stale(dir_fd, rescue_file_name);
+    unsigned long long length = 0;
+    std::uint32_t sum = 0;
+    encode_drawing(last, [&](const std::uint8_t* bytes, std::size_t n) {
+        length += n;
+        sum = checksum(sum, bytes, n);
+    });
+    char tail[48];
+    TextOut(tail, sizeof tail).add(".").add_number(length).add("-").add_hex(sum, 8).add(".tmp");
+    out.failed = false;
+    out.used = 0;
+    out.fd = create_hidden(dir_fd, rescue_file_name, tail, temp);
+    bool kept = out.fd >= 0;
+    if (kept) {
+        encode_drawing(last, [](const std::uint8_t* bytes, std::size_t n) { out_put(out, bytes, n); });
+        kept = out_finish(out) && take_numbered_name(dir_fd, temp, rescue_file_name, taken);
+        const int error = errno;
+        if (!kept) unlinkat(dir_fd, temp, 0);
+        errno = error;
     }
     const int error = errno;
-    unlink(temp);
+    close(dir_fd);
     errno = error;
-    return false;
+    if (kept) {
+        TextOut t(where, sizeof where);
+        if (*dir) t.add(dir).add("/");
+        t.add(taken);
+    }
+    return kept;
 }
 
 // Writes the line to standard error. A terminal that has stopped reading
@@ -97,7 +108,8 @@ void keep_rescue_copy() {
     }
 
     // The working folder first, where the user looks; a home folder and the
-    // temporary folder where that one is read-only, gone or full.
+    // temporary folder where that one is read-only, gone or full. (getenv
+    // only reads the environment, which this program never changes.)
     const char* home = std::getenv("HOME");
     const char* folders[] = {"", home && *home ? home : nullptr, temporary_folder()};
     lost_error = 0;
@@ -113,16 +125,22 @@ void keep_rescue_copy() {
 }
 
 void tell_where_rescue_copy_is() {
+    TextOut t(message, sizeof message);
+    // The folders' names come from the environment: a byte that would steer
+    // the terminal is shown, not sent.
     if (outcome == Outcome::kept)
-        std::snprintf(message, sizeof message, "glyphmere: the drawing is saved in %s\n", name);
+        t.add("glyphmere: the drawing is saved in ").add_escaped(where).add("\n");
     else if (outcome == Outcome::lost)
-        std::snprintf(message, sizeof message,
-                      "glyphmere: the drawing could not be kept anywhere (working folder, $HOME, temporary "
-                      "folder): %s\n",
-                      std::strerror(lost_error));
+        t.add("glyphmere: the drawing could not be kept anywhere (working folder, $HOME, temporary folder): ")
+            .add(error_text(lost_error))
+            .add("\n");
     else
         return;
     tell(message);
 }
 
-void install_rescue() { set_rescue_hooks(RescueHooks{keep_rescue_copy, tell_where_rescue_copy_is}); }
+void install_rescue() {
+    // A fresh registration starts from a drawing not yet kept.
+    outcome = Outcome::not_yet;
+    set_rescue_hooks(RescueHooks{keep_rescue_copy, tell_where_rescue_copy_is});
+}

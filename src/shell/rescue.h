@@ -4,15 +4,16 @@
 
 // Writes the drawing to glyphmere.save (or .1, .2 ... when taken) in the
 // first folder that takes it whole: the working folder, then $HOME, then
-// $TMPDIR (else /tmp). The file appears only once all of it is on disk. A
-// drawing of nothing but blanks on black writes no file. Done once: later
-// calls keep nothing more.
+// $TMPDIR (else /tmp). The file appears only once all of it is on disk, and
+// only its owner may read it (0600). A drawing of nothing but blanks on
+// black writes no file. Done once: later calls keep nothing more. Makes only
+// the calls a signal handler may make, so that a crash can call it.
 void keep_rescue_copy();
 // Says on standard error where keep_rescue_copy put the drawing, or that it
 // could keep it nowhere; nothing when there was nothing to keep. Never waits
 // on a terminal that has stopped reading.
 void tell_where_rescue_copy_is();
 
-// Registers the two above as the program's rescue, for a stop signal and a
-// missing help.dat.
+// Registers the two above as the program's rescue, for a stop signal, a
+// crash and a missing help.dat; a drawing kept before counts as not kept.
 void install_rescue();

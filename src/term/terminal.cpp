@@ -38,9 +38,24 @@ constexpr int escape_delay_ms = 40;
 constexpr std::size_t read_chunk = 64;
 
 // Signals that end the program: each rescues the drawing and restores the
-// terminal first. SIGXFSZ is left at its default (the tests ignore it to
-// see a file size limit at work).
-constexpr int stop_signals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGPIPE, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGXCPU};
+// terminal first, at the next key wait or between blocks of long work. The
+// real-time signals, SIGRTMIN to SIGRTMAX, join them at run time. SIGXFSZ is
+// ignored instead: a write past a file size limit then fails with EFBIG,
+// and the save says so and keeps the old file.
+constexpr int stop_signals[] = {SIGTERM, SIGHUP,   SIGINT, SIGQUIT, SIGPIPE,  SIGUSR1, SIGUSR2, SIGALRM,
+                                SIGVTALRM, SIGXCPU, SIGPWR, SIGIO,   SIGPROF, SIGSYS,  SIGTRAP};
+// Signals of a crash: the program cannot go on, and the handler itself puts
+// the terminal back and keeps the drawing, then the signal's default action
+// ends the program (a core dump where the system keeps them).
+constexpr int crash_signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGABRT, SIGILL};
+
+sigset_t stop_set() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int s : stop_signals) sigaddset(&set, s);
+    for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) sigaddset(&set, s);
+    return set;
+}
 // Once the program is ending on a stop signal, how long the terminal gets to
 // take the bytes that restore it: a terminal that has stopped reading must
 // not keep the program from ending.
@@ -51,6 +66,42 @@ volatile std::sig_atomic_t resized = 0;
 volatile std::sig_atomic_t suspend_asked = 0;
 
 extern "C" void note_stop(int sig) { stop_signal = sig; }
+
+// What a crash needs to give the terminal back, made ahead of time: the
+// handler may not build strings. Armed while the program has the terminal.
+struct CrashRestore {
+    volatile std::sig_atomic_t armed = 0;
+    int fd = 1;
+    char bytes[2048];
+    std::size_t len = 0;
+    termios modes{};
+};
+CrashRestore crash_restore;
+// A crash may come from a stack that has no room left.
+alignas(16) char crash_stack[64 * 1024];
+
+extern "C" void on_crash(int sig) {
+    static volatile std::sig_atomic_t crashed = 0;
+    if (!crashed) {
+        crashed = 1;
+        if (crash_restore.armed) {
+            if (write(crash_restore.fd, crash_restore.bytes, crash_restore.len) < 0) {
+                // Nothing more can be done for a terminal that does not take them.
+            }
+            tcsetattr(0, TCSANOW, &crash_restore.modes);
+        }
+        rescue_after_crash();
+    }
+    struct sigaction dfl {};
+    dfl.sa_handler = SIG_DFL;
+    sigemptyset(&dfl.sa_mask);
+    sigaction(sig, &dfl, nullptr);
+    sigset_t one;
+    sigemptyset(&one);
+    sigaddset(&one, sig);
+    sigprocmask(SIG_UNBLOCK, &one, nullptr);
+    raise(sig);
+}
 extern "C" void note_resize(int) { resized = 1; }
 extern "C" void note_suspend(int) { suspend_asked = 1; }
 
@@ -149,10 +200,13 @@ public:
     void bell() override;
     void shutdown() override;
     void poll_stop() override;
+    bool stop_pending() override;
 
 private:
     void enter_screen();
     void leave_screen();
+    std::string restore_bytes() const;
+    void arm_crash_restore();
     bool take_input(bool block);
     void read_size();
     void present();
@@ -166,6 +220,8 @@ private:
     void set_modes(const termios& modes);
 
     bool started_ = false, ended_ = false, stopped_by_signal_ = false;
+    // A BEL waits for the next frame, which rings it once.
+    bool bell_pending_ = false;
     // Output goes through a non-blocking descriptor of the terminal where
     // one can be had. On the way out after a stop signal, writes wait for the
     // terminal only until stop_deadline_; a write cut off mid-way leaves the
@@ -220,20 +276,29 @@ bool TerminalFrontend::start() {
     // SA_RESTART: a signal ends the wait it arrives in.
     struct sigaction sa {};
     sigemptyset(&sa.sa_mask);
+    const sigset_t stops = stop_set();
     sa.sa_handler = note_stop;
-    for (int s : stop_signals) sigaction(s, &sa, nullptr);
+    for (int s = 1; s < NSIG; ++s)
+        if (sigismember(&stops, s) == 1) sigaction(s, &sa, nullptr);
+    signal(SIGXFSZ, SIG_IGN);
     sa.sa_handler = note_resize;
     sigaction(SIGWINCH, &sa, nullptr);
     sa.sa_handler = note_suspend;
     sigaction(SIGTSTP, &sa, nullptr);
-    sigset_t ours, original;
-    sigemptyset(&ours);
-    for (int s : stop_signals) sigaddset(&ours, s);
+    sigset_t ours = stops, original;
     for (int s : {SIGWINCH, SIGTSTP}) sigaddset(&ours, s);
     sigprocmask(SIG_BLOCK, &ours, &original);
     wait_mask_ = original;
-    for (int s : stop_signals) sigdelset(&wait_mask_, s);
-    for (int s : {SIGWINCH, SIGTSTP}) sigdelset(&wait_mask_, s);
+    for (int s = 1; s < NSIG; ++s)
+        if (sigismember(&ours, s) == 1) sigdelset(&wait_mask_, s);
+    // The crash handlers run on a stack of their own, never blocked.
+    const stack_t alt{crash_stack, 0, sizeof crash_stack};
+    sigaltstack(&alt, nullptr);
+    struct sigaction crash {};
+    sigemptyset(&crash.sa_mask);
+    crash.sa_handler = on_crash;
+    crash.sa_flags = SA_ONSTACK;
+    for (int s : crash_signals) sigaction(s, &crash, nullptr);
     const int own = open_nonblocking(1);
     if (own >= 0) out_fd_ = own;
 
@@ -252,6 +317,7 @@ bool TerminalFrontend::start() {
     read_size();
     enter_screen();
     started_ = true;
+    arm_crash_restore();
     std::atexit([] { terminal.shutdown(); });
     return true;
 }
@@ -274,22 +340,36 @@ void TerminalFrontend::enter_screen() {
 // words, the shell) starts on a fresh line at the bottom, below all that the
 // shell's screen holds.
 void TerminalFrontend::leave_screen() {
+    crash_restore.armed = 0;
     if (cut_short_) out_.insert(0, "\x18");
     cut_short_ = false;
-    out_ += caps_.op;
-    out_ += caps_.sgr0;
-    out_ += caps_.cnorm;
-    out_ += caps_.cup(view_.rows - 1, 0);
-    out_ += caps_.rmkx;
-    out_ += meta_back_;
-    if (clear_on_leaving_) out_ += caps_.clear;
-    out_ += caps_.rmcup;
+    out_ += restore_bytes();
     if ((resized_since_entered_ || resized) && !clear_on_leaving_) {
         out_ += caps_.cup(view_.rows - 1, 0);
         out_ += caps_.ind.empty() ? "\n" : caps_.ind;
     }
     flush();
     set_modes(saved_termios_);
+}
+
+std::string TerminalFrontend::restore_bytes() const {
+    std::string out = caps_.op + caps_.sgr0 + caps_.cnorm + caps_.cup(view_.rows - 1, 0) + caps_.rmkx + meta_back_;
+    if (clear_on_leaving_) out += caps_.clear;
+    return out + caps_.rmcup;
+}
+
+// The bytes that end whatever sequence a crash cut off (CAN), then give the
+// terminal back; again whenever what they say changes (the size, the modes
+// found after a suspension).
+void TerminalFrontend::arm_crash_restore() {
+    crash_restore.armed = 0;
+    const std::string bytes = "\x18" + restore_bytes();
+    if (bytes.size() > sizeof crash_restore.bytes) return;
+    std::memcpy(crash_restore.bytes, bytes.data(), bytes.size());
+    crash_restore.len = bytes.size();
+    crash_restore.fd = out_fd_;
+    crash_restore.modes = saved_termios_;
+    crash_restore.armed = 1;
 }
 
 // Waiting for the output to drain (TCSADRAIN) lets a stop signal in, which
@@ -381,19 +461,21 @@ void TerminalFrontend::stop(int sig) {
 void TerminalFrontend::poll_stop() {
     if (!started_ || ended_) return;
     if (!stop_signal) {
-        sigset_t pending;
-        if (sigpending(&pending) != 0) return;
-        for (int s : stop_signals) {
-            if (!sigismember(&pending, s)) continue;
-            sigset_t one;
-            sigemptyset(&one);
-            sigaddset(&one, s);
-            const timespec none{0, 0};
-            if (sigtimedwait(&one, nullptr, &none) == s) stop_signal = s;
-            break;
-        }
+        const sigset_t stops = stop_set();
+        const timespec none{0, 0};
+        if (const int s = sigtimedwait(&stops, nullptr, &none); s > 0) stop_signal = s;
     }
     if (stop_signal) stop(stop_signal);
+}
+
+bool TerminalFrontend::stop_pending() {
+    if (stop_signal) return true;
+    sigset_t pending;
+    if (!started_ || ended_ || sigpending(&pending) != 0) return false;
+    const sigset_t stops = stop_set();
+    for (int s = 1; s < NSIG; ++s)
+        if (sigismember(&pending, s) == 1 && sigismember(&stops, s) == 1) return true;
+    return false;
 }
 
 // Ctrl-Z cannot stop the program (it is a character of the drawing), but a
@@ -415,6 +497,7 @@ void TerminalFrontend::suspend() {
     tcgetattr(0, &saved_termios_);
     read_size();
     enter_screen();
+    arm_crash_restore();
 }
 
 // Reads what the terminal has sent: with block, waits for it (and for the
@@ -466,6 +549,7 @@ KeyCode TerminalFrontend::wait_key() {
             // Terminals keep, move or drop what they showed as they resize;
             // paint everything afresh rather than trust it.
             view_.forget_screen();
+            arm_crash_restore();
         }
         if (decoder_.has_key()) return decoder_.take_key();
         // Keys already typed are taken before the screen is shown, so that a
@@ -477,10 +561,10 @@ KeyCode TerminalFrontend::wait_key() {
     }
 }
 
+// Rung with the next frame, once however many BEL bytes came before it: a
+// file of them would otherwise ring a million times.
 void TerminalFrontend::bell() {
-    if (!started_ || ended_) return;
-    out_ += caps_.bel;
-    flush();
+    if (started_ && !ended_) bell_pending_ = true;
 }
 
 // On the PC the screen outlives the program, so its last words (the
@@ -517,6 +601,8 @@ void TerminalFrontend::shutdown() {
 
 void TerminalFrontend::present() {
     out_ += render_frame(view_, video_memory(), cursor_column(), cursor_row(), blink_shown(), caps_);
+    if (bell_pending_) out_ += caps_.bel;
+    bell_pending_ = false;
     flush();
 }
 

@@ -235,8 +235,8 @@ TEST(RescueE2e, ASaveClearsTemporaryFilesOfDeadSavesOnly) {
     if (gone == 0) _exit(0);
     ASSERT_GT(gone, 0);
     ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
-    const std::string dead = ".SCREEN.ANS." + std::to_string(gone) + ".0.tmp";
-    const std::string live = ".SCREEN.ANS." + std::to_string(getpid()) + ".0.tmp";
+    const std::string dead = ".SCREEN.ANS." + std::to_string(gone) + ".k3J9xQ2a.tmp";
+    const std::string live = ".SCREEN.ANS." + std::to_string(getpid()) + ".k3J9xQ2a.tmp";
     std::ofstream(work + "/" + dead, std::ios::binary) << "killed part way";
     std::ofstream(work + "/" + live, std::ios::binary) << "still being written";
 

@@ -133,6 +133,7 @@ int PtyRun::wait_exit(std::chrono::milliseconds deadline) {
         const pid_t r = waitpid(pid_, &status, WNOHANG);
         if (r == pid_) {
             reaped_ = true;
+            if (WIFSIGNALED(status)) end_signal_ = WTERMSIG(status);
             return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
         }
         if (r < 0 || std::chrono::steady_clock::now() >= end) return -1;

@@ -54,11 +54,14 @@ public:
     // Waits for the program to end; its exit status, -2 for a signal, -1 if
     // it is still running at the deadline.
     int wait_exit(std::chrono::milliseconds deadline);
+    // The signal that ended it, once wait_exit has said -2.
+    int end_signal() const { return end_signal_; }
 
 private:
     int master_ = -1, slave_ = -1;
     pid_t pid_ = -1;
     bool reaped_ = false;
+    int end_signal_ = 0;
     int cols_, rows_;
     VtermScreen screen_;
     std::string output_;
