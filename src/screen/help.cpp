@@ -83,4 +83,5 @@ void show_help_page(int page) {
     image.fill(Cell{' ', 15});
     std::memcpy(image.data(), bytes.data(), got);
     puttext(1, 1, screen_cols, screen_rows, image.data());
+    note_full_page_shown();
 }

@@ -24,6 +24,7 @@
 #include <cstring>
 #include <string>
 
+#include "keys.h"
 #include "term/capabilities.h"
 #include "term/cp437.h"
 #include "term/keyboard.h"
@@ -36,6 +37,9 @@ namespace {
 constexpr int escape_delay_ms = 40;
 // Bytes asked of the terminal at a time; the decoder's queue is sized for it.
 constexpr std::size_t read_chunk = 64;
+// Ctrl-C as the keyboard gives it (the C key's scan code, byte 3): in raw
+// mode it is a key like any other.
+constexpr KeyCode ctrl_c = make_key(ascii_scan['c'], 3);
 
 // Signals that end the program: each rescues the drawing and restores the
 // terminal first. SIGXFSZ is left at its default (the tests ignore it to
@@ -158,6 +162,7 @@ private:
     void present();
     void suspend();
     [[noreturn]] void stop(int sig);
+    [[noreturn]] void leave_from_notice();
     void begin_stopping();
     void leave_last_words();
     void flush();
@@ -467,7 +472,14 @@ KeyCode TerminalFrontend::wait_key() {
             // paint everything afresh rather than trust it.
             view_.forget_screen();
         }
-        if (decoder_.has_key()) return decoder_.take_key();
+        if (decoder_.has_key()) {
+            const KeyCode k = decoder_.take_key();
+            if (!too_small(view_)) return k;
+            // Typed at the notice, where nothing they do can be seen: not
+            // kept to act later, except the way out.
+            if (k == key::esc || k == ctrl_c) leave_from_notice();
+            continue;
+        }
         // Keys already typed are taken before the screen is shown, so that a
         // burst of them (a paste, a held key) costs one present, not one each.
         pollfd pfd{0, POLLIN, 0};
@@ -475,6 +487,18 @@ KeyCode TerminalFrontend::wait_key() {
         if (!typed_ahead) present();
         if (!take_input(!typed_ahead)) stop(SIGHUP);
     }
+}
+
+// Esc or Ctrl-C at the too-small notice: the program ends as on a hang-up,
+// the drawing kept, with a line that says why.
+void TerminalFrontend::leave_from_notice() {
+    static char why[96];
+    std::snprintf(why, sizeof why, "glyphmere: left at the notice that %dx%d is too small\n", view_.cols,
+                  view_.rows);
+    stopped_by_signal_ = true;
+    begin_stopping();
+    keep_for_rescue();
+    end_after_rescue(1, why);
 }
 
 void TerminalFrontend::bell() {
@@ -516,7 +540,7 @@ void TerminalFrontend::shutdown() {
 }
 
 void TerminalFrontend::present() {
-    out_ += render_frame(view_, video_memory(), cursor_column(), cursor_row(), blink_shown(), caps_);
+    out_ += render_frame(view_, video_memory(), cursor_column(), cursor_row(), blink_shown(), caps_, spare_row());
     flush();
 }
 

@@ -1,6 +1,6 @@
 // The real program in a real terminal: what it refuses to start on, how it
-// copes with a terminal too small for it, how it leaves the terminal on every
-// way out, and what it costs on the wire.
+// leaves the terminal on every way out, and what it costs on the wire
+// (terminals smaller than the screen: small_terminal_e2e_test.cpp).
 #include <signal.h>
 #include <sys/stat.h>
 
@@ -74,42 +74,6 @@ TEST(TerminalE2e, RefusesToStartWhereItCannotRunAndSaysWhyInOneLine) {
         const TerminalState state = t.terminal_state();
         EXPECT_TRUE(state.restored()) << state.describe();
     }
-}
-
-TEST(TerminalE2e, TooSmallATerminalShowsANoticeAndTheWholeScreenOnceItIsLargeEnough) {
-    Tmux reference;  // the same program on a terminal of the right size
-    ASSERT_TRUE(reference.start(Tmux::glyphmere()));
-    first_screen(reference);
-    const auto like_reference = [&](const Screen& s) { return same_screen(s, reference.capture()); };
-
-    Tmux t(60, 20);
-    ASSERT_TRUE(t.start(Tmux::glyphmere()));
-    Screen s = t.wait_for_text("this one is 60x20");
-    EXPECT_TRUE(s.contains("Glyphmere needs a terminal of at least 80x25;")) << s.dump();
-
-    struct Step {
-        int width, height;
-        bool fits;
-    };
-    const Step steps[] = {
-        {80, 24, false}, {80, 25, true}, {79, 25, false}, {100, 30, true}, {40, 10, false}, {80, 25, true},
-    };
-    for (const Step& step : steps) {
-        const std::string size = std::to_string(step.width) + "x" + std::to_string(step.height);
-        SCOPED_TRACE("resized to " + size);
-        t.resize(step.width, step.height);
-        if (!step.fits) {
-            // Wrapped at the terminal's width, the notice keeps its words.
-            s = t.wait_for([&](const Screen& x) { return x.contains(size) && !x.contains("Tarnwick"); },
-                           "the notice for " + size);
-            continue;
-        }
-        s = t.wait_for(like_reference, "the whole screen again at " + size);
-        for (int row = 1; row <= step.height; ++row)
-            for (int col = row <= 25 ? 81 : 1; col <= step.width; ++col)
-                EXPECT_EQ(s.cell(col, row).ch, U' ') << "outside the 80x25 screen at " << col << "," << row;
-    }
-    EXPECT_FALSE(t.exit_status()) << "the program ended on a resize";
 }
 
 TEST(TerminalE2e, StopSignalsEndTheProgramWithTheTerminalRestored) {
