@@ -29,8 +29,17 @@ namespace {
 // The entries libvterm can follow (not sun, whose clear is a form feed,
 // which libvterm takes as a line feed). ansi and pcansi have no strings to
 // save and restore the cursor.
+// The last is kitty on a machine without kitty's entry, described by the
+// built-in one (which blinks by hand for kitty).
+constexpr char builtin_kitty[] = "xterm-kitty without its entry";
 const char* const terminals[] = {"xterm", "xterm-256color", "tmux-256color", "screen",      "st-256color",
-                                 "rxvt-unicode-256color", "linux", "xterm-kitty", "ansi", "pcansi"};
+                                 "rxvt-unicode-256color", "linux", "xterm-kitty", "ansi", "pcansi", builtin_kitty};
+
+bool capabilities_of(const char* term, bool direct, Capabilities& caps, std::string& why) {
+    if (term != builtin_kitty) return load_capabilities(term, direct, caps, why);
+    builtin_capabilities("xterm-kitty", direct, caps);
+    return true;
+}
 
 long env_number(const char* name, long fallback) {
     const char* v = std::getenv(name);
@@ -305,7 +314,7 @@ std::vector<std::uint32_t> seeds() {
 void run(const char* term, bool direct, std::uint32_t seed) {
     Capabilities caps;
     std::string why;
-    ASSERT_TRUE(load_capabilities(term, direct, caps, why)) << why;
+    ASSERT_TRUE(capabilities_of(term, direct, caps, why)) << why;
     const long frames = env_number("GLYPHMERE_RENDER_FRAMES", 1000);
     Program p(seed);
     VtermScreen vt(p.height, p.width);
@@ -347,7 +356,7 @@ TEST(RendererVsVterm, AGlyphInTheLastColumnLandsThereAfterTheCursorWasRestoredTo
         SCOPED_TRACE(term);
         Capabilities caps;
         std::string why;
-        ASSERT_TRUE(load_capabilities(term, false, caps, why)) << why;
+        ASSERT_TRUE(capabilities_of(term, false, caps, why)) << why;
         Program p(0);
         p.video.fill(Cell{' ', 0x07});
         p.cursor_col = 80, p.cursor_row = 24;
@@ -372,7 +381,7 @@ TEST(RendererVsVterm, TheEntriesTakeTheRendererThroughEveryColourMode) {
         for (const char* term : terminals) {
             Capabilities caps;
             std::string why;
-            ASSERT_TRUE(load_capabilities(term, direct, caps, why)) << why;
+            ASSERT_TRUE(capabilities_of(term, direct, caps, why)) << why;
             seen.push_back(caps.colours);
         }
     for (ColourMode m : {ColourMode::eight, ColourMode::sixteen, ColourMode::fixed256, ColourMode::direct})
