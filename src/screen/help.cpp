@@ -53,14 +53,23 @@ bool find_help_file(char* path, unsigned size) {
     }
 
     // Beside the program, so a build directory or an unpacked archive runs
-    // from anywhere.
+    // from anywhere; then where an install puts it, relative to the program
+    // (bin/../share/glyphmere), so an installed tree works wherever it was
+    // installed or moved to.
     char exe[4096];
     const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
     if (n > 0) {
         exe[n] = 0;
-        if (const char* slash = std::strrchr(exe, '/');
-            slash && help_path_in(path, size, exe, static_cast<std::size_t>(slash - exe)) && readable_file(path))
-            return true;
+        if (char* slash = std::strrchr(exe, '/')) {
+            if (help_path_in(path, size, exe, static_cast<std::size_t>(slash - exe)) && readable_file(path))
+                return true;
+            static constexpr char installed[] = "/" GLYPHMERE_DATADIR_FROM_BINDIR;
+            const std::size_t dir_len = static_cast<std::size_t>(slash - exe);
+            if (dir_len + sizeof installed <= sizeof exe) {
+                std::memcpy(slash, installed, sizeof installed);
+                if (help_path_in(path, size, exe, dir_len + sizeof installed - 1) && readable_file(path)) return true;
+            }
+        }
     }
 
     static constexpr char datadir[] = GLYPHMERE_DATADIR;
