@@ -72,10 +72,21 @@ TEST(InstallE2e, AnInstallUnderAnyPrefixFindsItsHelpPagesBesideItself) {
     ASSERT_FALSE(root.dir().empty());
     const fs::path prefix = root.dir() / "first";
     ASSERT_EQ(install(prefix), "");
-    for (const char* file : {"bin/glyphmere", "share/glyphmere/help.dat", "share/man/man1/glyphmere.1",
+    for (const char* file : {"bin/glyphmere", "share/glyphmere/help.dat", "share/man/man1/glyphmere.1.gz",
                              "share/doc/glyphmere/README.md", "share/doc/glyphmere/LICENSE"})
         EXPECT_TRUE(fs::is_regular_file(prefix / file)) << file;
     EXPECT_EQ(read_file(prefix / "share/glyphmere/help.dat"), read_file(GLYPHMERE_BINARY_DIR "/help.dat"));
+    // The installed README's links to files (its pictures) lead to files.
+    const fs::path doc = prefix / "share/doc/glyphmere";
+    const std::string readme = read_file(doc / "README.md");
+    int links = 0;
+    for (auto at = readme.find("]("); at != std::string::npos; at = readme.find("](", at + 2)) {
+        const std::string target = readme.substr(at + 2, readme.find(')', at) - at - 2);
+        if (target.starts_with("#") || target.find("://") != std::string::npos) continue;
+        ++links;
+        EXPECT_TRUE(fs::exists(doc / target)) << "README.md links to " << target;
+    }
+    EXPECT_GE(links, 7) << "the README's pictures";
 
     // A help.dat of its own in the tree, so the page shows which one was read.
     write(prefix / "share/glyphmere/help.dat", help_dat_of('S'));
