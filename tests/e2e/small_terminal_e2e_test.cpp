@@ -94,7 +94,8 @@ struct Step {
     const char* what;
     std::function<bool(const Screen&)> done;  // on the full-size screen
     bool page = false;                        // a whole page: its row 25 is the one left out
-    int cursor_row = 0;                       // where the step shows only in the cursor: its row
+    // Where a step shows only in the cursor: its column and row (0: any).
+    int cursor_col = 0, cursor_row = 0;
 };
 
 // The same program twice, at 80x25 and at 80x24, given the same keys.
@@ -109,7 +110,12 @@ public:
         for (const Tmux* t : {&full_, &small_})
             for (const std::string& k : s.keys) t->keys({k});
         const Screen full = full_.wait_for(
-            [&](const Screen& x) { return s.done(x) && (!s.cursor_row || cursor_of(full_).row == s.cursor_row); },
+            [&](const Screen& x) {
+                if (!s.done(x)) return false;
+                if (!s.cursor_row) return true;
+                const Cursor c = cursor_of(full_);
+                return c.col == s.cursor_col && c.row == s.cursor_row;
+            },
             s.what);
         ASSERT_TRUE(full.matched);
         const int spare = s.page ? 25 : 1;
@@ -216,7 +222,17 @@ TEST(SmallTerminalE2e, At80x24EveryScreenAndKeyWorksAsAt80x25LessOneRow) {
              return s.text(25).starts_with("Set:") && s.text(3) == "some" && s.text(4) == "Çüéâäàåç";
          }},
         {{"M-c"}, "Alt-C: the drawing cleared", [](const Screen& s) { return s.text(3).empty() && s.text(4).empty(); }},
-        {{"Escape"}, "the menu bar again", [](const Screen&) { return true; }, false, 3},
+        {{"Down"}, "a line down, away from where the menu bar puts the cursor", status_has("X:1 Y:2")},
+        {{"Escape"}, "the menu bar again", [](const Screen&) { return true; }, false, 1, 3},
+        {{"Right", "Right"}, "Edit highlighted", [](const Screen& s) { return s.cell(41, 2).pc_bg() == 4; }},
+        {{"Enter"}, "Edit leads nowhere: item 0 highlighted again", [](const Screen& s) { return s.cell(1, 2).pc_bg() == 4; }},
+        {{"Right", "Enter"}, "the File menu once more", file_menu_lit("Load(ALT-L)")},
+        {{"Down", "Enter"}, "Save from the File menu", has("cursors position, save(Y/N)")},
+        {{"n"}, "not saved: the File menu again", file_menu_lit("Save(ALT-S")},
+        {{"Down", "Enter"}, "Return To Editing", lacks("Return To Editing")},
+        {{"Right", "Right", "Right"}, "Draw highlighted", [](const Screen& s) { return s.cell(50, 2).pc_bg() == 4; }},
+        {{"Enter", "z"}, "Draw enters the editor", status_has("X:2 Y:2")},
+        {{"Escape"}, "and back", [](const Screen& s) { return s.cell(1, 2).pc_bg() == 4; }, false, 1, 3},
     };
     for (const Step& s : steps) {
         twin.step(s);
