@@ -61,16 +61,33 @@ install: build
 
 # A Debian package, glyphmere_VERSION_ARCH.deb here, for `apt install ./...`.
 # It has a build tree of its own: the program is configured for /usr, where
-# the package puts it and its help pages.
+# the package puts it and its help pages, and built the way Debian builds its
+# packages, with the flags of dpkg-buildflags (all the hardening: stack
+# protector, fortify, bind now) and the C++ runtime shared. The package is
+# checked (scripts/check-package.sh) and, where lintian is installed, must
+# pass it with no error and no warning.
 PACKAGE_DIR ?= $(BUILD_DIR)-package
+# The version is set in CMakeLists.txt alone.
+VERSION = $(shell sed -n 's/^project.glyphmere VERSION \([^ ]*\).*/\1/p' CMakeLists.txt)
+DEB_FLAGS = DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
 package:
-	@scripts/packages.sh run
-	cmake -S . -B $(PACKAGE_DIR) -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_BUILD_TYPE=Release \
-	  -DGLYPHMERE_TESTS=OFF -DGLYPHMERE_WERROR=$(WERROR) $(COMPILER) $(CMAKE_FLAGS)
+	@scripts/packages.sh package
+	cmake -S . -B $(PACKAGE_DIR) -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_BUILD_TYPE=None \
+	  -DCMAKE_CXX_FLAGS="$$($(DEB_FLAGS) CXXFLAGS) $$($(DEB_FLAGS) CPPFLAGS)" \
+	  -DCMAKE_EXE_LINKER_FLAGS="$$($(DEB_FLAGS) LDFLAGS)" \
+	  -DGLYPHMERE_DEBIAN_PACKAGE=ON -DGLYPHMERE_TESTS=OFF -DGLYPHMERE_WERROR=$(WERROR) $(COMPILER) $(CMAKE_FLAGS)
 	cmake --build $(PACKAGE_DIR) -j $(JOBS)
-	rm -f $(PACKAGE_DIR)/glyphmere_*.deb
+	rm -f $(PACKAGE_DIR)/glyphmere_*.deb glyphmere_$(VERSION)_*.deb
 	cd $(PACKAGE_DIR) && cpack
 	mv $(PACKAGE_DIR)/glyphmere_*.deb .
+	scripts/check-package.sh glyphmere_$(VERSION)_*.deb
+	@if command -v lintian >/dev/null 2>&1; then \
+	  echo "lintian --fail-on error,warning glyphmere_$(VERSION)_*.deb"; \
+	  lintian --fail-on error,warning glyphmere_$(VERSION)_*.deb || \
+	    { echo "make package: lintian reports errors or warnings (above)" >&2; exit 1; }; \
+	else \
+	  echo "make package: lintian is not installed, so the package was not checked"; \
+	fi
 
 clean:
 	rm -rf $(BUILD_DIR)

@@ -17,7 +17,8 @@ run_packages="build-essential cmake libncurses-dev"
 # runtime build the fuzz targets; tmux runs the end-to-end tests.
 test_packages="$run_packages pkg-config googletest libgtest-dev libvterm-dev ncurses-term kitty-terminfo tmux clang libclang-rt-dev"
 bench_packages="$test_packages libbenchmark-dev"
-package_packages="$run_packages"
+# lintian checks the package `make package` makes.
+package_packages="$run_packages lintian"
 
 packages_for() {
     case "$1" in

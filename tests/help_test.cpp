@@ -22,6 +22,7 @@
 #include "script_keys.h"
 #include "scenario.h"
 #include "screen/console.h"
+#include "screen/frontend.h"
 #include "screen/help.h"
 
 namespace {
@@ -120,20 +121,29 @@ TEST(HelpDat, BuiltFileHoldsThreePagesAndNamesWhatTheyAreFor) {
         {1, "Alt-H"},  {1, "Alt-F"},     {1, "Alt-B"}, {1, "Alt-S"}, {1, "Alt-L"},
         {0, "Tarnwick"}, {0, "press any key"},
         {2, "Draw"}, {2, "Esc"}, {2, "Alt-S"}, {2, "Save"}, {2, "Alt-L"}, {2, "Load"}, {2, "Exit"},
+        {2, "set A"}, {2, "F9 F10"}, {2, "press any key"},
     };
-    for (const Label& l : labels)
-        EXPECT_TRUE(names(page_rows(file, l.page), l.label)) << "page " << l.page << " lacks " << l.label;
+    // On a terminal of 24 rows a page is shown without its row 25, so
+    // nothing a page says may stand there.
+    for (const Label& l : labels) {
+        std::vector<std::string> rows = page_rows(file, l.page);
+        const std::string row25 = rows.back();
+        rows.pop_back();
+        EXPECT_TRUE(names(rows, l.label)) << "page " << l.page << " lacks " << l.label << " in rows 1 to 24";
+        EXPECT_FALSE(names({row25}, l.label)) << "page " << l.page << " has " << l.label << " on row 25";
+    }
 
-    // The key page is framed from corner to corner. Its last corner sits in
-    // the screen's last cell, where an ordinary write would have scrolled the
-    // whole page up a row while it was drawn.
+    // The key page is framed from corner to corner within rows 1 to 24.
     const auto corner = [&](int col, int row) {
         return static_cast<unsigned char>(file[page_bytes + ((row - 1) * screen_cols + (col - 1)) * 2]);
     };
     EXPECT_EQ(corner(1, 1), 201);
     EXPECT_EQ(corner(80, 1), 187);
-    EXPECT_EQ(corner(1, 25), 200);
-    EXPECT_EQ(corner(80, 25), 188);
+    EXPECT_EQ(corner(1, 24), 200);
+    EXPECT_EQ(corner(80, 24), 188);
+    // A glyph in the screen's last cell, where an ordinary write would have
+    // scrolled the whole page up a row while it was drawn.
+    EXPECT_EQ(static_cast<unsigned char>(file[(screen_rows * screen_cols - 1) * 2]), 219) << "page 0, column 80, row 25";
 }
 
 TEST(ShowHelpPage, ShowsThePageAsStoredAndLeavesTheConsoleAlone) {
@@ -155,6 +165,22 @@ TEST(ShowHelpPage, ShowsThePageAsStoredAndLeavesTheConsoleAlone) {
         EXPECT_EQ(std::make_pair(r.cursor_col, r.cursor_row), std::make_pair(7, 9));
         EXPECT_TRUE(r.waits.empty()) << "the page returns at once; the caller waits";
     }
+}
+
+// A terminal of 24 rows shows a whole page without its row 25, and every
+// other screen without the title line: the page counts as shown from
+// show_help_page until the key it waits for, an extended key included
+// (whose scan code getch hands over without a wait of its own).
+TEST(ShowHelpPage, AWholePageSparesRow25UntilItsKeyAndEverythingElseTheTitleLine) {
+    ScenarioOptions options = with_help(pattern_help());
+    options.on_wait = [](int) { std::ofstream("spare", std::ios::app) << spare_row() << " "; };
+    const auto r = run_scenario(keys(std::vector<KeyCode>{key::space, key::space, key::esc, key::alt('h'), key::up,
+                                                          key::alt('h'), key::ch('x')}),
+                                {}, options);
+    ASSERT_TRUE(r.ran_out_of_keys) << r.err;
+    // Page 0, page 2, the menu bar, the editor, Alt-H's page, the editor,
+    // the page again, the editor.
+    EXPECT_EQ(file_of(r, "spare"), "25 25 1 1 25 1 25 1 ");
 }
 
 TEST(ShowHelpPage, ShortFileShowsWhatItHoldsThenBlanks) {

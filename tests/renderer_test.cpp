@@ -59,9 +59,9 @@ TEST(Renderer, ATurnOfTheBlinkCostsOnlyTheBlinkingCells) {
         const Capabilities caps = caps_for(term);
         const ScreenImage video = screen_with(0x8E);
         TerminalView view;
-        render_frame(view, video, 1, 1, true, caps);
-        const std::string hidden = render_frame(view, video, 1, 1, false, caps);
-        const std::string shown = render_frame(view, video, 1, 1, true, caps);
+        render_frame(view, video, 1, 1, true, caps, 1);
+        const std::string hidden = render_frame(view, video, 1, 1, false, caps, 1);
+        const std::string shown = render_frame(view, video, 1, 1, true, caps, 1);
         if (std::string(term) == "xterm-kitty") {
             // To the cell and back (the cursor's place saved), one glyph.
             EXPECT_NE(hidden.find(' '), std::string::npos);

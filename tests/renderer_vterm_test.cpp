@@ -4,7 +4,9 @@
 // changes, cursor moves, resizes), rendered for real terminfo entries in every
 // colour mode, and after every frame the emulator's screen compared with
 // video memory cell by cell (glyph, colours, bold/reverse where those stand
-// in for colours, blink) and at the cursor.
+// in for colours, blink) and at the cursor. On a terminal of 24 rows the
+// comparison leaves out the spare row (the title line, or row 25 while a
+// whole page is shown) and expects the rows below it a row higher.
 //
 // GLYPHMERE_RENDER_FRAMES and GLYPHMERE_RENDER_SEED change the run's length
 // and seed (the fuzz label runs it long with a fresh seed).
@@ -27,8 +29,17 @@ namespace {
 // The entries libvterm can follow (not sun, whose clear is a form feed,
 // which libvterm takes as a line feed). ansi and pcansi have no strings to
 // save and restore the cursor.
+// The last is kitty on a machine without kitty's entry, described by the
+// built-in one (which blinks by hand for kitty).
+constexpr char builtin_kitty[] = "xterm-kitty without its entry";
 const char* const terminals[] = {"xterm", "xterm-256color", "tmux-256color", "screen",      "st-256color",
-                                 "rxvt-unicode-256color", "linux", "xterm-kitty", "ansi", "pcansi"};
+                                 "rxvt-unicode-256color", "linux", "xterm-kitty", "ansi", "pcansi", builtin_kitty};
+
+bool capabilities_of(const char* term, bool direct, Capabilities& caps, std::string& why) {
+    if (term != builtin_kitty) return load_capabilities(term, direct, caps, why);
+    builtin_capabilities("xterm-kitty", direct, caps);
+    return true;
+}
 
 long env_number(const char* name, long fallback) {
     const char* v = std::getenv(name);
@@ -43,6 +54,9 @@ public:
     ScreenImage video{};
     int cursor_col = 1, cursor_row = 3;  // counted from 1; outside the screen: hidden
     int width = screen_cols, height = screen_rows;  // the terminal's size
+    bool full_page = false;  // a whole page is shown, which keeps its row 25 free
+
+    int spare_row() const { return full_page ? 25 : 1; }
 
     void step() {
         const int what = pick(100);
@@ -50,9 +64,10 @@ public:
         else if (what < 42) scroll();
         else if (what < 54) popup();
         else if (what < 58) page();
-        else if (what < 72) attributes();
-        else if (what < 85) move_cursor();
-        else if (what < 88) resize();
+        else if (what < 70) attributes();
+        else if (what < 83) move_cursor();
+        else if (what < 86) resize();
+        else if (what < 89) full_page = !full_page;  // the same cells, another row left out
         else status();
     }
 
@@ -67,11 +82,13 @@ private:
     Cell& at(int row, int col) { return video[(row - 1) * screen_cols + (col - 1)]; }
 
     void status() {
+        full_page = false;
         char text[32];
         const int n = std::snprintf(text, sizeof text, "X:%d Y:%d", cursor_col, cursor_row);
         for (int i = 0; i < 30; ++i) at(25, 51 + i) = Cell{static_cast<std::uint8_t>(i < n ? text[i] : ' '), 0x1F};
     }
     void typing() {
+        full_page = false;
         if (cursor_row < 3 || cursor_row > 24) cursor_row = 3 + pick(22), cursor_col = 1 + pick(80);
         const Attr a = pick(4) ? static_cast<Attr>(pick(2) ? 0x0F : 0x07) : any_attr();
         for (int n = 1 + pick(12); n > 0; --n) {
@@ -97,6 +114,7 @@ private:
         status();
     }
     void popup() {
+        full_page = false;
         if (open_) {
             video = under_;
             open_ = false;
@@ -119,6 +137,7 @@ private:
         for (Cell& c : video) c = Cell{pick(4) ? any_glyph() : std::uint8_t{' '}, pick(3) ? base : any_attr()};
         for (int c = 1; c <= 80; ++c) at(1, c) = Cell{static_cast<std::uint8_t>(c < 19 ? "Tarnwick:Glyphmere"[c - 1] : ' '), 0x1F};
         open_ = false;
+        full_page = pick(2);
     }
     void attributes() {
         // Blink switched on and off, colours changed, cells left as they are.
@@ -141,8 +160,9 @@ private:
         status();
     }
     void resize() {
-        static const int sizes[][2] = {{80, 25}, {100, 30}, {81, 25}, {80, 26}, {60, 20}, {80, 24}};
-        const auto& s = sizes[pick(6)];
+        static const int sizes[][2] = {{80, 25}, {100, 30}, {81, 25}, {80, 26}, {60, 20},
+                                       {80, 24}, {80, 24}, {81, 24}, {80, 23}};
+        const auto& s = sizes[pick(std::size(sizes))];
         width = s[0], height = s[1];
     }
 
@@ -211,16 +231,21 @@ std::string describe(const VtermCell& c) {
 // The first difference between the emulator's screen and what the frame
 // should show, or empty.
 std::string compare(const VtermScreen& vt, const Program& p, bool blink_shown, const Capabilities& caps) {
-    if (p.width < screen_cols || p.height < screen_rows)
-        return vt.contains("Glyphmere needs a terminal of at least 80x25;") ? "" : "no notice on a small terminal";
+    if (p.width < screen_cols || p.height < screen_rows - 1)
+        return vt.contains("Glyphmere needs a terminal of at least 80x24;") ? "" : "no notice on a small terminal";
+    // The terminal's rows and the screen rows they show.
+    const int rows = p.height >= screen_rows ? screen_rows : screen_rows - 1;
+    const int spare = rows < screen_rows ? p.spare_row() - 1 : screen_rows;
+    const auto screen_row = [&](int shown) { return shown < spare ? shown : shown + 1; };
     const bool blink_cap = !caps.blink.empty();
     const bool can_write_last_cell = !caps.am || caps.xenl || (!caps.rmam.empty() && !caps.smam.empty()) ||
-                                     p.width > screen_cols || p.height > screen_rows;
-    for (int r = 0; r < screen_rows; ++r)
+                                     p.width > screen_cols || p.height > rows;
+    for (int t = 0; t < rows; ++t)
         for (int col = 0; col < screen_cols; ++col) {
-            if (r == p.height - 1 && col == p.width - 1 && !can_write_last_cell) continue;
+            if (t == p.height - 1 && col == p.width - 1 && !can_write_last_cell) continue;
+            const int r = screen_row(t);
             const Cell want = p.video[r * screen_cols + col];
-            const VtermCell got = vt.cell(r, col);
+            const VtermCell got = vt.cell(t, col);
             const bool hand_blink = (want.attr & 0x80) && !caps.look_of(want.attr).blink;
             const bool hidden = hand_blink && !blink_shown;
             const char32_t glyph = hidden || want.ch == 0 ? U' ' : cp437_glyph(want.ch);
@@ -236,15 +261,17 @@ std::string compare(const VtermScreen& vt, const Program& p, bool blink_shown, c
             }
             if (!why.empty()) {
                 char b[96];
-                std::snprintf(b, sizeof b, "%s at row %d column %d (ch %u attr %02X): ", why.c_str(), r + 1, col + 1,
-                              want.ch, want.attr);
+                std::snprintf(b, sizeof b, "%s at row %d (terminal row %d) column %d (ch %u attr %02X): ",
+                              why.c_str(), r + 1, t + 1, col + 1, want.ch, want.attr);
                 return b + describe(got);
             }
         }
-    const bool on_screen = p.cursor_col >= 1 && p.cursor_col <= 80 && p.cursor_row >= 1 && p.cursor_row <= 25;
-    if (on_screen && (vt.cursor_row() != p.cursor_row - 1 || vt.cursor_col() != p.cursor_col - 1))
-        return "cursor at row " + std::to_string(vt.cursor_row() + 1) + " column " +
-               std::to_string(vt.cursor_col() + 1) + ", not " + std::to_string(p.cursor_row) + "," +
+    const bool on_screen = p.cursor_col >= 1 && p.cursor_col <= 80 && p.cursor_row >= 1 && p.cursor_row <= 25 &&
+                           p.cursor_row - 1 != spare;
+    const int cursor_shown_row = p.cursor_row - 1 > spare ? p.cursor_row - 2 : p.cursor_row - 1;
+    if (on_screen && (vt.cursor_row() != cursor_shown_row || vt.cursor_col() != p.cursor_col - 1))
+        return "cursor at terminal row " + std::to_string(vt.cursor_row() + 1) + " column " +
+               std::to_string(vt.cursor_col() + 1) + ", not " + std::to_string(cursor_shown_row + 1) + "," +
                std::to_string(p.cursor_col);
     if (!caps.civis.empty() && !caps.cnorm.empty() && vt.cursor_visible() != on_screen) return "cursor visibility";
     return "";
@@ -269,7 +296,7 @@ std::string check_frame(TerminalView& view, VtermScreen& vt, const Program& p, b
         view.rows = p.height, view.cols = p.width;
         view.forget_screen();
     }
-    const std::string bytes = render_frame(view, p.video, p.cursor_col, p.cursor_row, blink_shown, caps);
+    const std::string bytes = render_frame(view, p.video, p.cursor_col, p.cursor_row, blink_shown, caps, p.spare_row());
     vt.feed(bytes);
     const std::string diff = compare(vt, p, blink_shown, caps);
     return diff.empty() ? diff : diff + "\nthe frame's bytes: " + shown(bytes);
@@ -287,7 +314,7 @@ std::vector<std::uint32_t> seeds() {
 void run(const char* term, bool direct, std::uint32_t seed) {
     Capabilities caps;
     std::string why;
-    ASSERT_TRUE(load_capabilities(term, direct, caps, why)) << why;
+    ASSERT_TRUE(capabilities_of(term, direct, caps, why)) << why;
     const long frames = env_number("GLYPHMERE_RENDER_FRAMES", 1000);
     Program p(seed);
     VtermScreen vt(p.height, p.width);
@@ -329,7 +356,7 @@ TEST(RendererVsVterm, AGlyphInTheLastColumnLandsThereAfterTheCursorWasRestoredTo
         SCOPED_TRACE(term);
         Capabilities caps;
         std::string why;
-        ASSERT_TRUE(load_capabilities(term, false, caps, why)) << why;
+        ASSERT_TRUE(capabilities_of(term, false, caps, why)) << why;
         Program p(0);
         p.video.fill(Cell{' ', 0x07});
         p.cursor_col = 80, p.cursor_row = 24;
@@ -354,7 +381,7 @@ TEST(RendererVsVterm, TheEntriesTakeTheRendererThroughEveryColourMode) {
         for (const char* term : terminals) {
             Capabilities caps;
             std::string why;
-            ASSERT_TRUE(load_capabilities(term, direct, caps, why)) << why;
+            ASSERT_TRUE(capabilities_of(term, direct, caps, why)) << why;
             seen.push_back(caps.colours);
         }
     for (ColourMode m : {ColourMode::eight, ColourMode::sixteen, ColourMode::fixed256, ColourMode::direct})

@@ -16,6 +16,10 @@
 //              empty or missing line is the default colour.
 //
 // Lines before @palette are comments.
+//
+// Row 25 of every page must hold nothing needed: on a terminal of 24 rows,
+// the size most terminals open at, a page is shown without it (help_test
+// checks that no key a page names stands there).
 #include <algorithm>
 #include <array>
 #include <cstdint>

@@ -251,7 +251,9 @@ KeyCode read_key() {
     // (the About box or the help page closed with an arrow); left behind it
     // would arrive as a typed letter at the next prompt.
     pending_scan = -1;
-    return fe->wait_key();
+    const KeyCode k = fe->wait_key();
+    note_key_taken();
+    return k;
 }
 
 void bios_scroll_rect(int function, int top, int left, int bottom, int right, Attr fill) {

@@ -11,6 +11,7 @@ RescueHooks rescue_hooks{nullptr, nullptr};
 bool keep_final_screen = false;
 char last_lines[8192];
 std::size_t last_lines_used = 0;
+bool full_page_shown = false;
 
 }  // namespace
 
@@ -23,6 +24,10 @@ void end_program(int status) {
     std::fflush(nullptr);
     std::_Exit(status);
 }
+
+int spare_row() { return full_page_shown ? screen_rows : 1; }
+void note_full_page_shown() { full_page_shown = true; }
+void note_key_taken() { full_page_shown = false; }
 
 void set_rescue_hooks(RescueHooks hooks) { rescue_hooks = hooks; }
 

@@ -31,6 +31,17 @@ const ScreenImage& video_memory();
 int cursor_column();
 int cursor_row();
 
+// On a terminal one row short of the screen (80x24, the size most open at),
+// the screen row, from 1, that can best be done without: the title line,
+// which only repeats the name, except while a full-screen page is shown
+// (from show_help_page until the key that the page waits for), whose pages
+// keep their row 25 free of anything needed.
+int spare_row();
+// The help pages say when one of them has just been put on the screen.
+void note_full_page_shown();
+// The key wait that followed has ended.
+void note_key_taken();
+
 // Ends the program: the front end restores the terminal first. Every exit
 // path of the program goes through here.
 [[noreturn]] void end_program(int status);

@@ -97,14 +97,24 @@ int open_help_file(char* path, unsigned size) {
     }
 
     // Beside the program, so a build directory or an unpacked archive runs
-    // from anywhere.
+    // from anywhere; then where an install puts it, relative to the program
+    // (bin/../share/glyphmere), so an installed tree works wherever it was
+    // installed or moved to.
     char exe[4096];
     const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
     if (n > 0) {
         exe[n] = 0;
-        if (const char* slash = std::strrchr(exe, '/');
-            slash && help_path_in(path, size, exe, static_cast<std::size_t>(slash - exe)))
-            if (const int fd = try_path(false); fd >= 0) return fd;
+        if (char* slash = std::strrchr(exe, '/')) {
+            const std::size_t dir_len = static_cast<std::size_t>(slash - exe);
+            if (help_path_in(path, size, exe, dir_len))
+                if (const int fd = try_path(false); fd >= 0) return fd;
+            static constexpr char installed[] = "/" GLYPHMERE_DATADIR_FROM_BINDIR;
+            if (dir_len + sizeof installed <= sizeof exe) {
+                std::memcpy(slash, installed, sizeof installed);
+                if (help_path_in(path, size, exe, dir_len + sizeof installed - 1))
+                    if (const int fd = try_path(false); fd >= 0) return fd;
+            }
+        }
     }
 
     static constexpr char datadir[] = GLYPHMERE_DATADIR;
@@ -135,4 +145,5 @@ void show_help_page(int page) {
     image.fill(Cell{' ', 15});
     std::memcpy(image.data(), bytes.data(), got);
     puttext(1, 1, screen_cols, screen_rows, image.data());
+    note_full_page_shown();
 }

@@ -1,6 +1,7 @@
 #include "term/capabilities.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 // The function forms only: curses' macros would rewrite ordinary names, and
@@ -40,12 +41,61 @@ std::string without_padding(const char* s) {
     return out;
 }
 
-const char* string_cap(const char* name) {
+// Where the capabilities are read from: the terminfo entry that setupterm
+// loaded, or the description built in for a terminal that has none.
+struct Source {
+    const char* (*str)(const char* name);  // nullptr when absent
+    bool (*flag)(const char* name);
+    int (*num)(const char* name);  // -1 when absent
+};
+
+const char* terminfo_str(const char* name) {
     char* s = tigetstr(name);
     return s == nullptr || s == reinterpret_cast<char*>(-1) ? nullptr : s;
 }
+bool terminfo_flag(const char* name) { return tigetflag(name) > 0; }
+int terminfo_num(const char* name) { return tigetnum(name); }
+constexpr Source terminfo{terminfo_str, terminfo_flag, terminfo_num};
 
-std::string cap(const char* name) { return without_padding(string_cap(name)); }
+// xterm-256color's entry (ncurses 6.4), as far as this program reads it.
+// Every terminal this program was tried in speaks these sequences, so they
+// stand in where the terminal's own entry is missing (a server reached over
+// ssh rarely has kitty's, alacritty's, foot's or wezterm's).
+struct Named {
+    const char* name;
+    const char* value;
+};
+constexpr Named builtin_strings[] = {
+    {"cup", "\033[%i%p1%d;%p2%dH"}, {"cuf", "\033[%p1%dC"}, {"cub", "\033[%p1%dD"}, {"cuu", "\033[%p1%dA"},
+    {"cud", "\033[%p1%dB"}, {"hpa", "\033[%i%p1%dG"}, {"vpa", "\033[%i%p1%dd"}, {"csr", "\033[%i%p1%d;%p2%dr"},
+    {"cuf1", "\033[C"}, {"cub1", "\b"}, {"cuu1", "\033[A"}, {"cud1", "\n"}, {"cr", "\r"}, {"home", "\033[H"},
+    {"el", "\033[K"}, {"ind", "\n"}, {"ri", "\033M"}, {"clear", "\033[H\033[2J"}, {"sgr0", "\033(B\033[m"},
+    {"op", "\033[39;49m"}, {"bold", "\033[1m"}, {"blink", "\033[5m"}, {"rev", "\033[7m"},
+    {"civis", "\033[?25l"}, {"cnorm", "\033[?12l\033[?25h"}, {"smcup", "\033[?1049h\033[22;0;0t"},
+    {"rmcup", "\033[?1049l\033[23;0;0t"}, {"bel", "\a"}, {"rmam", "\033[?7l"}, {"smam", "\033[?7h"},
+    {"sc", "\0337"}, {"rc", "\0338"}, {"smkx", "\033[?1h\033="}, {"rmkx", "\033[?1l\033>"},
+    {"setaf", "\033[%?%p1%{8}%<%t3%p1%d%e%p1%{16}%<%t9%p1%{8}%-%d%e38;5;%p1%d%;m"},
+    {"setab", "\033[%?%p1%{8}%<%t4%p1%d%e%p1%{16}%<%t10%p1%{8}%-%d%e48;5;%p1%d%;m"},
+};
+constexpr const char* builtin_flags[] = {"am", "bce", "xenl"};
+constexpr Named builtin_numbers[] = {{"colors", "256"}, {"cols", "80"}, {"lines", "24"}};
+
+const char* builtin_str(const char* name) {
+    for (const Named& n : builtin_strings)
+        if (std::strcmp(n.name, name) == 0) return n.value;
+    return nullptr;
+}
+bool builtin_flag(const char* name) {
+    for (const char* f : builtin_flags)
+        if (std::strcmp(f, name) == 0) return true;
+    return false;
+}
+int builtin_num(const char* name) {
+    for (const Named& n : builtin_numbers)
+        if (std::strcmp(n.name, name) == 0) return std::atoi(n.value);
+    return -1;
+}
+constexpr Source builtin{builtin_str, builtin_flag, builtin_num};
 
 std::string format(const std::string& cap, int a, int b) {
     return without_padding(tiparm(cap.c_str(), a, b));
@@ -99,8 +149,11 @@ bool shows_bright_numbers(const char* term) {
 
 // Terminals whose entries have blink but which draw nothing blinking
 // (alacritty) or show blinking cells with a bright background instead
-// (rxvt-unicode).
-bool ignores_blink(const char* term) { return starts_with(term, "alacritty") || starts_with(term, "rxvt-unicode"); }
+// (rxvt-unicode); and kitty, whose own entry has no blink, but which is
+// described by the built-in entry where its own is missing.
+bool ignores_blink(const char* term) {
+    return starts_with(term, "alacritty") || starts_with(term, "rxvt-unicode") || starts_with(term, "xterm-kitty");
+}
 
 std::string rgb_sgr(int ground, unsigned rgb) {
     return "\033[" + std::to_string(ground) + ";2;" + std::to_string(rgb >> 16) + ";" +
@@ -203,24 +256,17 @@ const std::string& Capabilities::attr_change(int have_attr, Attr want_attr) cons
     return made;
 }
 
-bool load_capabilities(const char* term, bool direct_colour, Capabilities& c, std::string& why) {
-    int err = 0;
-    if (setupterm(term, 1, &err) != OK) {
-        if (err == 0)
-            why = std::string("unknown terminal type '") + term + "' (TERM)";
-        else if (err == 1)
-            why = std::string("terminal type '") + term + "' (TERM) is a hardcopy terminal";
-        else
-            why = "no terminfo database was found to look up TERM in";
-        return false;
-    }
+namespace {
+
+// The capabilities of src, with what is known of the terminals that go by
+// the name term beyond their entries; false when the terminal cannot move
+// the cursor.
+bool fill(const char* term, bool direct_colour, const Source& src, Capabilities& c) {
+    const auto string_cap = src.str;
+    const auto cap = [&](const char* name) { return without_padding(src.str(name)); };
     c = Capabilities{};
     c.cup = ParamCap(string_cap("cup"), screen_rows, screen_cols);
-    if (!c.cup) {
-        del_curterm(cur_term);
-        why = std::string("terminal type '") + term + "' (TERM) cannot move the cursor";
-        return false;
-    }
+    if (!c.cup) return false;
     c.cuf = ParamCap(string_cap("cuf"), screen_cols), c.cub = ParamCap(string_cap("cub"), screen_cols);
     c.cuu = ParamCap(string_cap("cuu"), screen_rows), c.cud = ParamCap(string_cap("cud"), screen_rows);
     c.hpa = ParamCap(string_cap("hpa"), screen_cols), c.vpa = ParamCap(string_cap("vpa"), screen_rows);
@@ -234,15 +280,15 @@ bool load_capabilities(const char* term, bool direct_colour, Capabilities& c, st
     c.civis = cap("civis"), c.cnorm = cap("cnorm"), c.smcup = cap("smcup"), c.rmcup = cap("rmcup");
     c.bel = cap("bel"), c.rmam = cap("rmam"), c.smam = cap("smam"), c.sc = cap("sc"), c.rc = cap("rc");
     c.smkx = cap("smkx"), c.rmkx = cap("rmkx");
-    c.am = tigetflag("am") > 0, c.xenl = tigetflag("xenl") > 0, c.bce = tigetflag("bce") > 0;
-    c.ncv = std::max(0, tigetnum("ncv"));
-    c.lines = std::max(1, tigetnum("lines")), c.cols = std::max(1, tigetnum("cols"));
+    c.am = src.flag("am"), c.xenl = src.flag("xenl"), c.bce = src.flag("bce");
+    c.ncv = std::max(0, src.num("ncv"));
+    c.lines = std::max(1, src.num("lines")), c.cols = std::max(1, src.num("cols"));
     // Without a way back to the normal attribute nothing can be switched off.
     if (c.sgr0.empty()) c.bold.clear(), c.blink.clear(), c.rev.clear();
     if (ignores_blink(term)) c.blink_by_hand();
 
     // Colours: setaf/setab take ANSI numbers, the older setf/setb the PC's own.
-    const int colours = tigetnum("colors");
+    const int colours = src.num("colors");
     const char* setaf = string_cap("setaf");
     const char* setab = string_cap("setab");
     const bool ansi = setaf && setab;
@@ -270,4 +316,33 @@ bool load_capabilities(const char* term, bool direct_colour, Capabilities& c, st
         }
     }
     return true;
+}
+
+}  // namespace
+
+Entry read_capabilities(const char* term, bool direct_colour, Capabilities& c, std::string& why) {
+    int err = 0;
+    if (setupterm(term, 1, &err) != OK) {
+        if (err == 1) {
+            why = std::string("terminal type '") + term + "' (TERM) is a hardcopy terminal";
+            return Entry::unusable;
+        }
+        why = err == 0 ? std::string("unknown terminal type '") + term + "' (TERM)"
+                       : std::string("no terminfo database was found to look up TERM in");
+        return Entry::missing;
+    }
+    if (!fill(term, direct_colour, terminfo, c)) {
+        del_curterm(cur_term);
+        why = std::string("terminal type '") + term + "' (TERM) cannot move the cursor";
+        return Entry::unusable;
+    }
+    return Entry::found;
+}
+
+bool load_capabilities(const char* term, bool direct_colour, Capabilities& c, std::string& why) {
+    return read_capabilities(term, direct_colour, c, why) == Entry::found;
+}
+
+void builtin_capabilities(const char* term, bool direct_colour, Capabilities& c) {
+    fill(term, direct_colour, builtin, c);
 }

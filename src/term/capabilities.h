@@ -73,8 +73,19 @@ private:
 // Reads the entry for term, with what is known of the terminals that go by
 // that name beyond their entries. direct_colour: the terminal has said it
 // shows direct colour. On failure, why holds the reason in one line and the
-// terminal is untouched.
+// terminal is untouched: terminfo has no entry for term (or no database at
+// all), or the entry is one this program cannot work with (a hardcopy
+// terminal, one that cannot move the cursor, as `dumb`).
+enum class Entry { found, missing, unusable };
+Entry read_capabilities(const char* term, bool direct_colour, Capabilities& caps, std::string& why);
+// The same, true when the entry was found and usable.
 bool load_capabilities(const char* term, bool direct_colour, Capabilities& caps, std::string& why);
+
+// For a terminal terminfo has no entry for: xterm-256color's description,
+// built in, which every terminal this program knows understands, with what
+// is known of the terminals named term beyond their entries.
+constexpr char builtin_entry_name[] = "xterm-256color";
+void builtin_capabilities(const char* term, bool direct_colour, Capabilities& caps);
 
 // The PC's sixteen colours as RGB (0xRRGGBB).
 extern const unsigned pc_rgb[16];

@@ -11,8 +11,10 @@ namespace {
 // One frame's work: the view it brings up to date and the bytes it sends.
 class Frame {
 public:
-    Frame(TerminalView& view, const ScreenImage& video, int cursor_col, int cursor_row, const Capabilities& caps)
-        : v_(view), video_(video), c_(caps), cursor_col_(cursor_col), cursor_row_(cursor_row) {}
+    // video holds the rows to show from its top, rows of them.
+    Frame(TerminalView& view, const ScreenImage& video, int rows, int cursor_col, int cursor_row,
+          const Capabilities& caps)
+        : v_(view), video_(video), c_(caps), rows_(rows), cursor_col_(cursor_col), cursor_row_(cursor_row) {}
     void present();
     std::string take() { return std::move(out_); }
 
@@ -33,6 +35,7 @@ private:
     TerminalView& v_;
     const ScreenImage& video_;
     const Capabilities& c_;
+    const int rows_;
     const int cursor_col_, cursor_row_;
     // Where the cursor goes at the end of the frame, and where in the output
     // it was passed (to be saved there), with the attribute then in force.
@@ -103,7 +106,7 @@ std::string Frame::motion(int row, int col) const {
         const int n = std::abs(to - from);
         // Writing the cells in between again costs their glyphs, when they
         // are known and in the attribute in force.
-        if (over && to > from && n <= 8 && row < screen_rows && to <= screen_cols && !v_.row_unknown[row]) {
+        if (over && to > from && n <= 8 && row < rows_ && to <= screen_cols && !v_.row_unknown[row]) {
             std::string w;
             const ScreenImage& video = video_;
             for (int c = from; c < to; ++c) {
@@ -171,9 +174,9 @@ void Frame::scroll_moved_rows() {
     int best_saved = 0, best_len = 0, best_top = 0, best_dir = 0;
     for (int dir : {1, -1}) {
         int run = 0, saved = 0;
-        for (int r = 0; r <= screen_rows; ++r) {
+        for (int r = 0; r <= rows_; ++r) {
             const int from = r + dir;
-            if (r < screen_rows && from >= 0 && from < screen_rows && same(r, from)) {
+            if (r < rows_ && from >= 0 && from < rows_ && same(r, from)) {
                 ++run;
                 saved += !same(r, r);
                 continue;
@@ -242,7 +245,7 @@ void Frame::show_cursor(bool visible) {
 }
 
 void Frame::present() {
-    if (v_.rows < screen_rows || v_.cols < screen_cols) {
+    if (too_small(v_)) {
         if (!v_.notice_shown) show_notice();
         return;
     }
@@ -257,7 +260,7 @@ void Frame::present() {
     }
     scroll_moved_rows();
     const int col = cursor_col_, row = cursor_row_;
-    const bool on_screen = col >= 1 && col <= screen_cols && row >= 1 && row <= screen_rows;
+    const bool on_screen = col >= 1 && col <= screen_cols && row >= 1 && row <= rows_;
     final_row_ = on_screen ? row - 1 : -1;
     final_col_ = on_screen ? col - 1 : -1;
     save_at_ = std::string::npos;
@@ -265,7 +268,7 @@ void Frame::present() {
         note_final_cursor();
         if (save_at_ == std::string::npos) step_to_final_cursor_first();
     }
-    for (int r = 0; r < screen_rows; ++r) paint_row(r);
+    for (int r = 0; r < rows_; ++r) paint_row(r);
     v_.valid = true;
     if (on_screen) {
         const std::string back = motion(final_row_, final_col_);
@@ -303,7 +306,7 @@ void Frame::step_to_final_cursor_first() {
     if (v_.row < 0 || v_.col < 0) return;
     const ScreenImage& video = video_;
     const auto changed = [&](int i) { return v_.row_unknown[i / screen_cols] || !(v_.cells[i] == video[i]); };
-    int last = screen_cols * screen_rows - 1;
+    int last = screen_cols * rows_ - 1;
     while (last >= 0 && !changed(last)) --last;
     const int target = final_row_ * screen_cols + final_col_;
     // Nothing to paint, or the painting passes the place anyway, or ends in
@@ -323,15 +326,22 @@ void Frame::step_to_final_cursor_first() {
 }
 
 // Shown instead of a garbled screen; video memory is not touched, and the
-// next present on a large enough terminal draws all of it again.
+// next present on a large enough terminal draws all of it again. The way out
+// is part of it: a terminal that cannot be made larger must not trap the user.
 void Frame::show_notice() {
-    const std::string need = "Glyphmere needs a terminal of at least 80x25;";
-    const std::string have = "this one is " + std::to_string(v_.cols) + "x" + std::to_string(v_.rows);
-    // One line where it fits, else a line per clause, each word-wrapped.
+    const std::string need = "Glyphmere needs a terminal of at least 80x" + std::to_string(least_rows) + ";";
+    const std::string have = "this one is " + std::to_string(v_.cols) + "x" + std::to_string(v_.rows) + ".";
+    const std::string way_out = "Enlarge it, or leave with Esc or Ctrl-C (a drawing is kept as glyphmere.save).";
+    const std::size_t width = static_cast<std::size_t>(v_.cols);
+    // The size on one line where it fits, else a line per clause; each
+    // clause word-wrapped, the way out apart below.
+    std::vector<std::string> clauses = need.size() + 1 + have.size() <= width
+                                           ? std::vector<std::string>{need + " " + have}
+                                           : std::vector<std::string>{need, have};
+    clauses.push_back("");
+    clauses.push_back(way_out);
     std::vector<std::string> lines;
-    for (const std::string& clause : need.size() + 1 + have.size() <= static_cast<std::size_t>(v_.cols)
-                                         ? std::vector<std::string>{need + " " + have}
-                                         : std::vector<std::string>{need, have}) {
+    for (const std::string& clause : clauses) {
         std::string line;
         std::size_t pos = 0;
         while (pos < clause.size()) {
@@ -339,7 +349,7 @@ void Frame::show_notice() {
             if (end == std::string::npos) end = clause.size();
             const std::string word = clause.substr(pos, end - pos);
             pos = end + 1;
-            if (!line.empty() && line.size() + 1 + word.size() > static_cast<std::size_t>(v_.cols)) {
+            if (!line.empty() && line.size() + 1 + word.size() > width) {
                 lines.push_back(line);
                 line.clear();
             }
@@ -351,6 +361,7 @@ void Frame::show_notice() {
     out_ += c_.clear;
     const int top = std::max(0, (v_.rows - static_cast<int>(lines.size())) / 2);
     for (std::size_t i = 0; i < lines.size() && top + static_cast<int>(i) < v_.rows; ++i) {
+        if (lines[i].empty()) continue;
         const int left = std::max(0, (v_.cols - static_cast<int>(lines[i].size())) / 2);
         out_ += c_.cup(top + static_cast<int>(i), left);
         out_ += lines[i].substr(0, static_cast<std::size_t>(v_.cols - left));
@@ -370,18 +381,31 @@ bool blinks_by_hand(const ScreenImage& video, const Capabilities& caps) {
 }
 
 std::string render_frame(TerminalView& view, const ScreenImage& video, int cursor_col, int cursor_row,
-                         bool blink_shown, const Capabilities& caps) {
+                         bool blink_shown, const Capabilities& caps, int spare_row) {
+    const int rows = rows_shown(view);
+    ScreenImage shown;
+    const ScreenImage* from = &video;
+    // One row short: the spare row is left out and the rows below it move up
+    // a row; a cursor on it is hidden.
+    if (rows < screen_rows) {
+        const int spare = std::clamp(spare_row, 1, screen_rows) - 1;
+        const auto at = [](int r) { return r * screen_cols; };
+        std::copy(video.begin(), video.begin() + at(spare), shown.begin());
+        std::copy(video.begin() + at(spare + 1), video.end(), shown.begin() + at(spare));
+        std::fill(shown.begin() + at(screen_rows - 1), shown.end(), Cell{' ', 0x07});
+        from = &shown;
+        if (cursor_row == spare + 1) cursor_col = cursor_row = 0;
+        else if (cursor_row > spare + 1) --cursor_row;
+    }
     // Blinking the terminal cannot do is done here: in the hidden half of
     // the period such a cell shows its background only.
-    if (!blink_shown && blinks_by_hand(video, caps)) {
-        ScreenImage shown = video;
+    if (!blink_shown && blinks_by_hand(*from, caps)) {
+        if (from != &shown) shown = video;
         for (Cell& c : shown)
             if ((c.attr & 0x80) && !caps.look_of(c.attr).blink) c.ch = ' ';
-        Frame f(view, shown, cursor_col, cursor_row, caps);
-        f.present();
-        return f.take();
+        from = &shown;
     }
-    Frame f(view, video, cursor_col, cursor_row, caps);
+    Frame f(view, *from, rows, cursor_col, cursor_row, caps);
     f.present();
     return f.take();
 }

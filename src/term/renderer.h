@@ -39,12 +39,21 @@ struct TerminalView {
     }
 };
 
+// 80x24 is the size most terminals open at, one row short of the screen:
+// there every row is shown but one, the spare row, and the rows below it
+// move up by one. Smaller than that, a notice is shown instead.
+constexpr int least_rows = screen_rows - 1;
+inline int rows_shown(const TerminalView& v) { return v.rows >= screen_rows ? screen_rows : least_rows; }
+inline bool too_small(const TerminalView& v) { return v.rows < least_rows || v.cols < screen_cols; }
+
 // The cursor in screen coordinates counted from 1, as the console keeps it
-// (outside the 80x25 screen it is hidden). blink_shown: the phase of the
-// blinking this renderer does itself where the terminal cannot blink (the
-// foreground of blinking cells is shown, or hidden).
+// (outside the 80x25 screen, or on the spare row where that is left out, it
+// is hidden). blink_shown: the phase of the blinking this renderer does
+// itself where the terminal cannot blink (the foreground of blinking cells
+// is shown, or hidden). spare_row: the screen row, from 1, to leave out on
+// a terminal of least_rows.
 std::string render_frame(TerminalView& view, const ScreenImage& video, int cursor_col, int cursor_row,
-                         bool blink_shown, const Capabilities& caps);
+                         bool blink_shown, const Capabilities& caps, int spare_row);
 
 // Whether video memory holds cells that blink on this terminal only because
 // the renderer blinks them, so that someone must present again at each turn

@@ -24,6 +24,7 @@
 #include <cstring>
 #include <string>
 
+#include "keys.h"
 #include "term/capabilities.h"
 #include "term/cp437.h"
 #include "term/keyboard.h"
@@ -31,11 +32,11 @@
 
 namespace {
 
-// Long enough for the rest of an escape sequence to follow its ESC over a
-// slow link, short enough that a lone Esc does not feel sluggish.
-constexpr int escape_delay_ms = 40;
 // Bytes asked of the terminal at a time; the decoder's queue is sized for it.
 constexpr std::size_t read_chunk = 64;
+// Ctrl-C as the keyboard gives it (the C key's scan code, byte 3): in raw
+// mode it is a key like any other.
+constexpr KeyCode ctrl_c = make_key(ascii_scan['c'], 3);
 
 // Signals that end the program: each rescues the drawing and restores the
 // terminal first, at the next key wait or between blocks of long work. The
@@ -212,8 +213,10 @@ private:
     void present();
     void suspend();
     [[noreturn]] void stop(int sig);
+    [[noreturn]] void leave_from_notice();
     void begin_stopping();
     void leave_last_words();
+    void say_which_entry();
     void flush();
     void write_all(const std::string& bytes);
     bool wait_writable();
@@ -247,6 +250,10 @@ private:
     bool resized_since_entered_ = false;
     TerminalView view_;
     std::string out_;
+    int escape_delay_ms_ = default_escape_delay_ms;
+    // The TERM that terminfo had no entry for, described by the built-in
+    // entry; empty where its own entry is used.
+    std::string builtin_for_;
 };
 
 TerminalFrontend terminal;
@@ -262,7 +269,20 @@ bool TerminalFrontend::start() {
     // Looked up before anything is sent or the tty modes are touched, so an
     // unusable terminal is left as it was.
     std::string why;
-    if (!load_capabilities(term, direct_colour(), caps_, why)) return fail(why), false;
+    switch (read_capabilities(term, direct_colour(), caps_, why)) {
+    case Entry::found:
+        break;
+    case Entry::missing:
+        // Over ssh the server rarely has the entry of the terminal on the
+        // other end; the sequences every terminal here understands will do,
+        // and the user is told afterwards how to get the real entry.
+        builtin_capabilities(term, direct_colour(), caps_);
+        builtin_for_ = term;
+        break;
+    case Entry::unusable:
+        return fail(why), false;
+    }
+    escape_delay_ms_ = escape_delay_from(std::getenv("ESCDELAY"));
     // zutty's entry has blink; zutty draws nothing blinking.
     if (in_zutty()) caps_.blink_by_hand();
     const MetaStrings meta = meta_strings(term);
@@ -505,7 +525,7 @@ void TerminalFrontend::suspend() {
 // already there. False when the terminal has gone away.
 bool TerminalFrontend::take_input(bool block) {
     pollfd pfd{0, POLLIN, 0};
-    const timespec now{0, 0}, delay{0, escape_delay_ms * 1'000'000L};
+    const timespec now{0, 0}, delay{escape_delay_ms_ / 1000, escape_delay_ms_ % 1000 * 1'000'000L};
     // Blinking done here wakes the wait at each turn of the blink, and only
     // while such cells are on screen.
     timespec turn{0, 0};
@@ -551,7 +571,14 @@ KeyCode TerminalFrontend::wait_key() {
             view_.forget_screen();
             arm_crash_restore();
         }
-        if (decoder_.has_key()) return decoder_.take_key();
+        if (decoder_.has_key()) {
+            const KeyCode k = decoder_.take_key();
+            if (!too_small(view_)) return k;
+            // Typed at the notice, where nothing they do can be seen: not
+            // kept to act later, except the way out.
+            if (k == key::esc || k == ctrl_c) leave_from_notice();
+            continue;
+        }
         // Keys already typed are taken before the screen is shown, so that a
         // burst of them (a paste, a held key) costs one present, not one each.
         pollfd pfd{0, POLLIN, 0};
@@ -559,6 +586,18 @@ KeyCode TerminalFrontend::wait_key() {
         if (!typed_ahead) present();
         if (!take_input(!typed_ahead)) stop(SIGHUP);
     }
+}
+
+// Esc or Ctrl-C at the too-small notice: the program ends as on a hang-up,
+// the drawing kept, with a line that says why.
+void TerminalFrontend::leave_from_notice() {
+    static char why[96];
+    std::snprintf(why, sizeof why, "glyphmere: left at the notice that %dx%d is too small\n", view_.cols,
+                  view_.rows);
+    stopped_by_signal_ = true;
+    begin_stopping();
+    keep_for_rescue();
+    end_after_rescue(1, why);
 }
 
 // Rung with the next frame, once however many BEL bytes came before it: a
@@ -592,21 +631,85 @@ void TerminalFrontend::leave_last_words() {
     write_all(out);
 }
 
+// Where the built-in entry stood in for a missing one, the way to the real
+// one, in one line on standard error once the terminal is the user's again.
+// Written without waiting: a terminal that does not read must not keep the
+// program from ending.
+void TerminalFrontend::say_which_entry() {
+    if (builtin_for_.empty()) return;
+    char host[256] = "";
+    if (gethostname(host, sizeof host - 1) != 0 || !*host) std::strcpy(host, "this-machine");
+    const std::string copy = "`infocmp -x " + builtin_for_ + " | ssh " + host + " tic -x -`";
+    std::string line = "glyphmere: TERM=" + builtin_for_ +
+                       " has no terminfo entry here, so the built-in " + builtin_entry_name +
+                       " description was used; install the real one ";
+    if (const char* package = terminfo_package(builtin_for_.c_str()))
+        line += std::string("with `sudo apt-get install ") + package + "`, or ";
+    line += "by running " + copy + " on the terminal's own machine";
+    line += "\n";
+    // A file is written at its own offset; anything else through a
+    // descriptor of its own that does not block.
+    struct stat st {};
+    int fd = 2;
+    if (fstat(2, &st) == 0 && !S_ISREG(st.st_mode)) {
+        const int own = open("/proc/self/fd/2", O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (own >= 0) fd = own;
+    }
+    for (std::size_t done = 0; done < line.size();) {
+        const ssize_t n = write(fd, line.data() + done, line.size() - done);
+        if (n > 0) done += static_cast<std::size_t>(n);
+        else if (n < 0 && errno == EINTR) continue;
+        else break;
+    }
+    if (fd != 2) close(fd);
+}
+
 void TerminalFrontend::shutdown() {
     if (!started_ || ended_) return;
     ended_ = true;
     leave_screen();
     if (!stopped_by_signal_) leave_last_words();
+    say_which_entry();
 }
 
 void TerminalFrontend::present() {
-    out_ += render_frame(view_, video_memory(), cursor_column(), cursor_row(), blink_shown(), caps_);
+    out_ += render_frame(view_, video_memory(), cursor_column(), cursor_row(), blink_shown(), caps_, spare_row());
     if (bell_pending_) out_ += caps_.bel;
     bell_pending_ = false;
     flush();
 }
 
 }  // namespace
+
+// The ncurses convention: ESCDELAY, in milliseconds.
+int escape_delay_from(const char* value) {
+    if (!value || !*value) return default_escape_delay_ms;
+    long ms = 0;
+    for (const char* p = value; *p; ++p) {
+        if (*p < '0' || *p > '9') return default_escape_delay_ms;
+        ms = ms * 10 + (*p - '0');
+        if (ms > longest_escape_delay_ms) return longest_escape_delay_ms;
+    }
+    return static_cast<int>(ms);
+}
+
+// The Debian packages that hold the entries of terminals that are often
+// missing on a server: each a family of entries, its name alone or followed
+// by a dash (foot-direct, st-256color).
+const char* terminfo_package(const char* term) {
+    struct Holder {
+        const char* family;
+        const char* package;
+    };
+    static constexpr Holder holders[] = {{"xterm-kitty", "kitty-terminfo"}, {"foot", "foot-terminfo"},
+                                         {"alacritty", "ncurses-term"},     {"st", "ncurses-term"},
+                                         {"konsole", "ncurses-term"},       {"mlterm", "ncurses-term"}};
+    for (const Holder& h : holders) {
+        const std::size_t n = std::strlen(h.family);
+        if (std::strncmp(term, h.family, n) == 0 && (term[n] == 0 || term[n] == '-')) return h.package;
+    }
+    return nullptr;
+}
 
 bool terminal_start() { return terminal.start(); }
 Frontend& terminal_frontend() { return terminal; }

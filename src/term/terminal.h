@@ -7,6 +7,19 @@
 
 // Checks standard input and output, looks the terminal up in terminfo and
 // installs the signal handlers. On failure writes one line to standard
-// error, leaves the terminal untouched and returns false.
+// error, leaves the terminal untouched and returns false. A TERM that terminfo has no entry for is
+// described by the built-in entry instead, and said so on the way out.
 bool terminal_start();
 Frontend& terminal_frontend();
+
+// How long after an ESC the rest of a sequence may still come before the ESC
+// counts as the Esc key: long enough for a sequence over a slow link, short
+// enough that a lone Esc does not feel sluggish. ESCDELAY (milliseconds, as
+// for curses programs) sets it; a value that is not a whole number is
+// passed over, and a longer one than the longest is cut to it.
+constexpr int default_escape_delay_ms = 40;
+constexpr int longest_escape_delay_ms = 10000;
+int escape_delay_from(const char* value);
+
+// The Debian package that holds the terminfo entry for term, where known.
+const char* terminfo_package(const char* term);

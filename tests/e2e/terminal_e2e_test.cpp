@@ -1,14 +1,16 @@
 // The real program in a real terminal: what it refuses to start on, how it
-// copes with a terminal too small for it, how it leaves the terminal on every
-// way out, and what it costs on the wire.
+// leaves the terminal on every way out, and what it costs on the wire
+// (terminals smaller than the screen: small_terminal_e2e_test.cpp).
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 
+#include "files.h"
 #include "tmux.h"
 
 namespace {
@@ -56,9 +58,9 @@ TEST(TerminalE2e, RefusesToStartWhereItCannotRunAndSaysWhyInOneLine) {
     const Refusal cases[] = {
         {"</dev/null", "glyphmere: standard input is not a terminal"},
         {">/dev/null", "glyphmere: standard output is not a terminal"},
-        {"TERM=nosuchterm", "glyphmere: unknown terminal type 'nosuchterm' (TERM)"},
         {"env -u TERM", "glyphmere: TERM is not set, so the type of this terminal is unknown"},
         {"TERM=dumb", "glyphmere: terminal type 'dumb' (TERM) cannot move the cursor"},
+        {"TERM=tty33", "glyphmere: terminal type 'tty33' (TERM) is a hardcopy terminal"},
     };
     for (const Refusal& r : cases) {
         SCOPED_TRACE(r.how);
@@ -76,40 +78,77 @@ TEST(TerminalE2e, RefusesToStartWhereItCannotRunAndSaysWhyInOneLine) {
     }
 }
 
-TEST(TerminalE2e, TooSmallATerminalShowsANoticeAndTheWholeScreenOnceItIsLargeEnough) {
-    Tmux reference;  // the same program on a terminal of the right size
-    ASSERT_TRUE(reference.start(Tmux::glyphmere()));
-    first_screen(reference);
-    const auto like_reference = [&](const Screen& s) { return same_screen(s, reference.capture()); };
-
-    Tmux t(60, 20);
-    ASSERT_TRUE(t.start(Tmux::glyphmere()));
-    Screen s = t.wait_for_text("this one is 60x20");
-    EXPECT_TRUE(s.contains("Glyphmere needs a terminal of at least 80x25;")) << s.dump();
-
-    struct Step {
-        int width, height;
-        bool fits;
+// A TERM that terminfo has no entry for (a server reached over ssh from a
+// newer terminal) gets the built-in description, which tmux, like every
+// terminal here, understands; on the way out one line on standard error
+// says so and how to install the real entry.
+TEST(TerminalE2e, AnUnknownTermRunsOnTheBuiltInEntryAndSaysHowToGetTheRealOne) {
+    char host[256] = "";
+    gethostname(host, sizeof host - 1);
+    struct Case {
+        const char* term;
+        const char* install;  // the words about installing it
+        bool to_file;         // standard error into a file (else the terminal)
     };
-    const Step steps[] = {
-        {80, 24, false}, {80, 25, true}, {79, 25, false}, {100, 30, true}, {40, 10, false}, {80, 25, true},
+    const Case cases[] = {
+        {"glyphmere-no-such-terminal", "install the real one by running `infocmp -x glyphmere-no-such-terminal | ssh ",
+         true},
+        {"foot-glyphmere-test", "install the real one with `sudo apt-get install foot-terminfo`, or by running "
+                                "`infocmp -x foot-glyphmere-test | ssh ", true},
+        {"glyphmere-on-screen", "", false},
     };
-    for (const Step& step : steps) {
-        const std::string size = std::to_string(step.width) + "x" + std::to_string(step.height);
-        SCOPED_TRACE("resized to " + size);
-        t.resize(step.width, step.height);
-        if (!step.fits) {
-            // Wrapped at the terminal's width, the notice keeps its words.
-            s = t.wait_for([&](const Screen& x) { return x.contains(size) && !x.contains("Tarnwick"); },
-                           "the notice for " + size);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.term);
+        Tmux t;
+        ASSERT_TRUE(t.start(std::string("TERM=") + c.term + " " + Tmux::glyphmere() + (c.to_file ? " 2>../err" : "")));
+        Screen s = to_menu_bar(t);
+        EXPECT_EQ(s.cell(1, 1).attr(), 0x1F) << "the title line in its colours\n" << s.dump();
+        t.keys({"Escape"});
+        t.wait_for_text("X:1 Y:1");
+        t.type("drawn");
+        s = t.wait_for_text("X:6 Y:1");
+        EXPECT_EQ(s.text(3), "drawn");
+        t.keys({"Escape"});
+        t.wait_for([&t](const Screen&) { return t.format("#{cursor_x},#{cursor_y}") == "0,2"; },
+                   "the menu bar's cursor");
+        t.keys({"Left", "Enter"});
+        EXPECT_EQ(t.wait_exit(), 0);
+        s = t.wait_for_text("[exit 0]");
+        const int farewell = s.find_row("Thankyou for supporting Tarnwick");
+        EXPECT_GT(farewell, 0) << s.dump();
+        if (!c.to_file) {
+            // On a line of its own below the farewell.
+            EXPECT_EQ(s.text(farewell), "Thankyou for supporting Tarnwick") << s.dump();
+            EXPECT_TRUE(s.text(farewell + 1).starts_with("glyphmere: TERM=glyphmere-on-screen has no")) << s.dump();
             continue;
         }
-        s = t.wait_for(like_reference, "the whole screen again at " + size);
-        for (int row = 1; row <= step.height; ++row)
-            for (int col = row <= 25 ? 81 : 1; col <= step.width; ++col)
-                EXPECT_EQ(s.cell(col, row).ch, U' ') << "outside the 80x25 screen at " << col << "," << row;
+        // One line.
+        const std::string err = read_file(t.work_dir() + "/../err");
+        const std::string start = std::string("glyphmere: TERM=") + c.term +
+                                  " has no terminfo entry here, so the built-in xterm-256color description was "
+                                  "used; " + c.install + host + " tic -x -` on the terminal's own machine\n";
+        EXPECT_EQ(err, start);
+        const TerminalState state = t.terminal_state();
+        EXPECT_TRUE(state.restored()) << state.describe();
     }
-    EXPECT_FALSE(t.exit_status()) << "the program ended on a resize";
+}
+
+// ESCDELAY, as curses programs take it: with a long one an Esc and a key
+// typed apart still make one Alt key, and a lone Esc is still the Esc key
+// once the wait is over.
+TEST(TerminalE2e, EscdelaySetsTheWaitAfterALoneEsc) {
+    Tmux t;
+    ASSERT_TRUE(t.start("ESCDELAY=2000 " + Tmux::glyphmere()));
+    to_menu_bar(t);
+    t.keys({"Escape"});
+    ASSERT_TRUE(t.wait_for_text("X:1 Y:1").matched) << "a lone Esc enters the editor";
+    t.keys({"Escape"});
+    t.keys({"s"});  // apart from the Esc, but well within its wait: Alt-S
+    ASSERT_TRUE(t.wait_for_text("cursors position, save(Y/N)").matched);
+    t.type("n");
+    t.wait_for([&t](const Screen&) { return t.format("#{cursor_x},#{cursor_y}") == "0,2"; }, "the drawing's cursor");
+    const Screen s = t.capture();
+    EXPECT_EQ(s.text(3), "") << "nothing typed\n" << s.dump();
 }
 
 TEST(TerminalE2e, StopSignalsEndTheProgramWithTheTerminalRestored) {
