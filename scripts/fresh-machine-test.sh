@@ -34,12 +34,6 @@ if [ ! -x "$dir/usr/bin/cmake" ]; then
     debootstrap --variant=minbase --include="$(echo $image_packages | tr ' ' ',')" bookworm "$dir" "$mirror" \
         >"$dir.debootstrap.log" 2>&1 || fail "debootstrap failed, see $dir.debootstrap.log"
 fi
-for p in libvterm-dev ncurses-term kitty-terminfo; do
-    if chroot "$dir" dpkg-query -W -f='${db:Status-Abbrev}' "$p" 2>/dev/null | grep -q '^ii'; then
-        say "removing $p, left by an earlier run"
-        chroot "$dir" env DEBIAN_FRONTEND=noninteractive apt-get purge -y -q "$p" >/dev/null
-    fi
-done
 
 mounted=""
 cleanup() { for m in $mounted; do umount -l "$m" 2>/dev/null || true; done; }
@@ -56,6 +50,12 @@ for m in proc sys dev dev/pts; do
 done
 cp /etc/resolv.conf "$dir/etc/resolv.conf" 2>/dev/null || true
 echo "deb $mirror bookworm main" >"$dir/etc/apt/sources.list"
+for p in libvterm-dev ncurses-term kitty-terminfo; do
+    if chroot "$dir" dpkg-query -W -f='${db:Status-Abbrev}' "$p" 2>/dev/null | grep -q '^ii'; then
+        say "removing $p, left by an earlier run"
+        chroot "$dir" env DEBIAN_FRONTEND=noninteractive apt-get purge -y -q "$p" >/dev/null
+    fi
+done
 
 say "cloning $(git -C "$root" rev-parse --short HEAD) into the folder"
 rm -rf "$dir/home/newuser"
