@@ -81,8 +81,8 @@ struct ReaderCase {
 const ReaderCase cases[] = {
     {"text_then_sgr_then_wwiv_code_then_a_new_line", "Hi" + esc + "[1;31mA\x03" "4B\r\nC",
      [](const ScenarioResult& r) {
-         EXPECT_EQ(drawn_cell(r, 1, 1), (Cell{'H', 14}));
-         EXPECT_EQ(drawn_cell(r, 2, 1), (Cell{'i', 14}));
+         EXPECT_EQ(drawn_cell(r, 1, 1), (Cell{'H', 7}));
+         EXPECT_EQ(drawn_cell(r, 2, 1), (Cell{'i', 7}));
          EXPECT_EQ(drawn_cell(r, 3, 1), (Cell{'A', 12}));
          EXPECT_EQ(drawn_cell(r, 4, 1), (Cell{'B', 31}));
          EXPECT_EQ(drawn_cell(r, 5, 1), blank);
@@ -99,22 +99,35 @@ const ReaderCase cases[] = {
          EXPECT_EQ(r.info.top, load_top) << "the load window stays";
          EXPECT_EQ(r.info.bottom, 25);
      }},
-    {"plain_text_is_yellow_on_black", "ab\r\ncd",
+    // Every load starts in light grey on black, not in the name prompt's
+    // yellow.
+    {"plain_text_is_light_grey_on_black", "ab\r\ncd",
      [](const ScenarioResult& r) {
          EXPECT_EQ(drawn(r, 1, 1, 3), "ab ");
          EXPECT_EQ(drawn(r, 2, 1, 3), "cd ");
-         for (int c = 1; c <= 2; ++c) EXPECT_EQ(drawn_cell(r, c, 2).attr, 14);
+         for (int c = 1; c <= 2; ++c) EXPECT_EQ(drawn_cell(r, c, 2).attr, 7);
+         EXPECT_EQ(r.attr, 7);
      }},
     {"eighty_byte_line_and_cr_lf_leave_an_empty_row", std::string(80, 'x') + "\r\ny",
      [](const ScenarioResult& r) {
          EXPECT_EQ(drawn(r, 1), std::string(80, 'x'));
          EXPECT_EQ(drawn(r, 2), std::string(80, ' '));
-         EXPECT_EQ(drawn_cell(r, 1, 3), (Cell{'y', 14}));
+         EXPECT_EQ(drawn_cell(r, 1, 3), (Cell{'y', 7}));
      }},
-    {"line_feed_keeps_column", "ab\ncd",
+    // A line feed ends the line, as CR LF does; CR alone only goes back.
+    {"bare_line_feed_goes_to_column_1_of_the_next_row", "ab\ncd\n\nef\rg\r\nh",
      [](const ScenarioResult& r) {
-         EXPECT_EQ(drawn(r, 2, 1, 4), "  cd");
-         expect_cursor(r, 5, 2);
+         EXPECT_EQ(drawn(r, 1, 1, 3), "ab ");
+         EXPECT_EQ(drawn(r, 2, 1, 3), "cd ");
+         EXPECT_EQ(drawn(r, 3, 1, 3), "   ");
+         EXPECT_EQ(drawn(r, 4, 1, 3), "gf ");
+         EXPECT_EQ(drawn(r, 5, 1, 2), "h ");
+         expect_cursor(r, 2, 5);
+     }},
+    {"line_feed_after_column_80_leaves_an_empty_row", std::string(80, 'x') + "\ny",
+     [](const ScenarioResult& r) {
+         EXPECT_EQ(drawn(r, 2), std::string(80, ' '));
+         EXPECT_EQ(drawn_cell(r, 1, 3), (Cell{'y', 7}));
      }},
     {"backspace_steps_back_without_erasing", "abc\x08\x08X",
      [](const ScenarioResult& r) { EXPECT_EQ(drawn(r, 1, 1, 4), "aXc "); }},
@@ -126,14 +139,14 @@ const ReaderCase cases[] = {
     {"ctrl_z_and_what_follows_are_drawn", "a\x1a" "b\x09\x0c\xff",
      [](const ScenarioResult& r) { EXPECT_EQ(drawn(r, 1, 1, 6), "a\x1a" "b\x09\x0c\xff"); }},
     {"byte_0_is_never_drawn", "a\x00" "b"s, [](const ScenarioResult& r) { EXPECT_EQ(drawn(r, 1, 1, 3), "ab "); }},
-    {"first_load_draws_black_on_black_after_clear", esc + "[2Jxy",
+    {"text_after_a_leading_clear_is_light_grey", esc + "[2Jxy",
      [](const ScenarioResult& r) {
-         EXPECT_EQ(drawn_cell(r, 1, 1), (Cell{'x', 0}));
-         EXPECT_EQ(drawn_cell(r, 2, 1), (Cell{'y', 0}));
-         // The prompt line is part of the load window and is blanked too,
-         // in the name's yellow on black that was in force.
+         EXPECT_EQ(drawn_cell(r, 1, 1), (Cell{'x', 7}));
+         EXPECT_EQ(drawn_cell(r, 2, 1), (Cell{'y', 7}));
+         // The prompt line is part of the load window and is blanked too.
          EXPECT_EQ(row_text(r.screen, 25), std::string(80, ' '));
-         EXPECT_EQ(cell(r.screen, 1, 25).attr, 14);
+         EXPECT_EQ(cell(r.screen, 1, 25).attr, 7);
+         for (const int line : {0, 30, 248}) EXPECT_EQ(r.text_buf[line][40], (Cell{' ', 7})) << "line " << line;
      }},
     {"wwiv_digits_give_their_attributes",
      "\x10" "0a\x10" "1b\x10" "2c\x10" "3d\x03" "4e\x03" "5f\x03" "6g\x03" "7h\x03" "8i",
@@ -148,7 +161,7 @@ const ReaderCase cases[] = {
      [](const ScenarioResult& r) { EXPECT_EQ(drawn(r, 1, 1, 5), "a\x03" "9b "); for (int c = 1; c <= 4; ++c) EXPECT_EQ(drawn_cell(r, c, 1).attr, 140); }},
     {"heart_before_an_esc", "\x03" + esc + "[31mx",
      [](const ScenarioResult& r) {
-         EXPECT_EQ(drawn_cell(r, 1, 1), (Cell{0x03, 14}));
+         EXPECT_EQ(drawn_cell(r, 1, 1), (Cell{0x03, 7}));
          EXPECT_EQ(drawn_cell(r, 2, 1), (Cell{'x', 4}));
          EXPECT_EQ(drawn_cell(r, 3, 1), blank);
      }},
@@ -156,17 +169,17 @@ const ReaderCase cases[] = {
      [](const ScenarioResult& r) { EXPECT_EQ(drawn(r, 1, 1, 3), "\x10" "A "); }},
     {"two_lead_ins_in_a_row", "\x03\x10" "4x",
      [](const ScenarioResult& r) {
-         EXPECT_EQ(drawn_cell(r, 1, 1), (Cell{0x03, 14}));
+         EXPECT_EQ(drawn_cell(r, 1, 1), (Cell{0x03, 7}));
          EXPECT_EQ(drawn_cell(r, 2, 1), (Cell{'x', 31}));
      }},
     {"lead_in_before_byte_0", "\x10\x00" "4x"s,
      [](const ScenarioResult& r) {
          EXPECT_EQ(drawn(r, 1, 1, 4), "\x10" "4x ");
-         EXPECT_EQ(drawn_cell(r, 2, 1).attr, 14);
+         EXPECT_EQ(drawn_cell(r, 2, 1).attr, 7);
      }},
     {"wwiv_code_after_a_heart", "\x03\x03" "1z",
      [](const ScenarioResult& r) {
-         EXPECT_EQ(drawn_cell(r, 1, 1), (Cell{0x03, 14}));
+         EXPECT_EQ(drawn_cell(r, 1, 1), (Cell{0x03, 7}));
          EXPECT_EQ(drawn_cell(r, 2, 1), (Cell{'z', 11}));
      }},
     {"heart_at_the_end_of_the_file", "ab\x03",
@@ -176,14 +189,14 @@ const ReaderCase cases[] = {
      }},
     {"heart_in_column_80_wraps", std::string(79, 'x') + "\x03" + esc + "[1;31mZ",
      [](const ScenarioResult& r) {
-         EXPECT_EQ(drawn_cell(r, 80, 1), (Cell{0x03, 14}));
+         EXPECT_EQ(drawn_cell(r, 80, 1), (Cell{0x03, 7}));
          EXPECT_EQ(drawn_cell(r, 1, 2), (Cell{'Z', 12}));
      }},
     {"heart_in_column_80_of_the_last_row_scrolls_the_view", numbered_lines(21) + std::string(79, 'x') + "\x03Z",
      [](const ScenarioResult& r) {
          EXPECT_EQ(r.editor.top_line, 1);
-         EXPECT_EQ(drawn_cell(r, 80, 21), (Cell{0x03, 14}));
-         EXPECT_EQ(drawn_cell(r, 1, 22), (Cell{'Z', 14}));
+         EXPECT_EQ(drawn_cell(r, 80, 21), (Cell{0x03, 7}));
+         EXPECT_EQ(drawn_cell(r, 1, 22), (Cell{'Z', 7}));
          EXPECT_EQ(row_text(r.screen, 25, 1, 12), "SCREEN.ANS__") << "the load window never scrolls";
      }},
     // Inside a sequence a lead-in without its digit is left out, and the
@@ -191,7 +204,7 @@ const ReaderCase cases[] = {
     {"lead_in_inside_a_sequence_is_dropped", esc + "[1\x10;31mx",
      [](const ScenarioResult& r) { EXPECT_EQ(drawn_cell(r, 1, 1), (Cell{'x', 12})); }},
     {"wwiv_code_inside_a_sequence_still_colours", esc + "[1\x10" "4mx",
-     [](const ScenarioResult& r) { EXPECT_EQ(drawn_cell(r, 1, 1), (Cell{'x', 8})); }},
+     [](const ScenarioResult& r) { EXPECT_EQ(drawn_cell(r, 1, 1), (Cell{'x', 15})); }},
     {"esc_then_other_byte_draws_neither", esc + "[0;32m\x10" "4a" + esc + "Qb",
      [](const ScenarioResult& r) {
          EXPECT_EQ(drawn_cell(r, 1, 1), (Cell{'a', 31}));
@@ -200,12 +213,12 @@ const ReaderCase cases[] = {
     {"file_ending_inside_a_sequence_draws_none_of_it", "ab" + esc + "[1;3",
      [](const ScenarioResult& r) {
          EXPECT_EQ(drawn(r, 1, 1, 6), "ab    ");
-         EXPECT_EQ(r.attr, 14);
+         EXPECT_EQ(r.attr, 7);
      }},
     {"over_long_sequence_is_dropped_and_the_rest_drawn", esc + "[1;31" + std::string(200, ';') + "mX",
      [](const ScenarioResult& r) {
          EXPECT_EQ(drawn(r, 1, 1, 2), "X ");
-         EXPECT_EQ(drawn_cell(r, 1, 1).attr, 0) << "the sequence is not carried out";
+         EXPECT_EQ(drawn_cell(r, 1, 1).attr, 7) << "the sequence is not carried out";
      }},
     {"more_than_22_lines_scroll_the_view", numbered_lines(30),
      [](const ScenarioResult& r) {
@@ -216,7 +229,7 @@ const ReaderCase cases[] = {
              char want[8];
              std::snprintf(want, sizeof want, "L%03d", i);
              EXPECT_EQ(line_text(r.text_buf[i], 5), want + " "s) << "buffer line " << i;
-             EXPECT_EQ(r.text_buf[i][0].attr, 14);
+             EXPECT_EQ(r.text_buf[i][0].attr, 7);
          }
          for (int row = 1; row <= 21; ++row) {
              char want[8];
@@ -226,26 +239,37 @@ const ReaderCase cases[] = {
          EXPECT_EQ(drawn(r, 22), std::string(80, ' '));
          EXPECT_EQ(drawn_cell(r, 1, 22).attr, 0x0F) << "the row comes from the buffer";
      }},
-    {"more_than_249_lines_stop_at_the_lowest_view", numbered_lines(260),
+    // Lines past the buffer's last one are dropped: nothing overwrites the
+    // lines above, and the view stays at its lowest.
+    {"lines_past_the_buffer_end_are_dropped", numbered_lines(260),
      [](const ScenarioResult& r) {
          EXPECT_EQ(r.editor.top_line, max_top_line);
          expect_cursor(r, 1, 22);
-         for (int i : {0, 100, 225}) {
+         for (int i : {0, 100, 225, 248}) {
              char want[8];
              std::snprintf(want, sizeof want, "L%03d", i);
-             EXPECT_EQ(line_text(r.text_buf[i], 4), want) << "buffer line " << i;
+             EXPECT_EQ(line_text(r.text_buf[i], 5), want + " "s) << "buffer line " << i;
          }
-         for (int row = 1; row <= 21; ++row) {
+         for (int row = 1; row <= 22; ++row) {
              char want[8];
              std::snprintf(want, sizeof want, "L%03d", max_top_line + row - 1);
-             EXPECT_EQ(drawn(r, row, 1, 4), want) << "row " << row;
+             EXPECT_EQ(drawn(r, row, 1, 5), want + " "s) << "row " << row;
          }
-         // From line 247 on every line is drawn over the one before on the
-         // view's last row; the load window itself never scrolls, so the
-         // prompt line still shows the name field.
-         EXPECT_EQ(drawn(r, 22, 1, 5), "L259 ");
-         EXPECT_EQ(row_text(r.screen, 25, 1, 12), "SCREEN.ANS__");
-         EXPECT_EQ(line_text(r.text_buf[248], 80), std::string(80, ' '));
+     }},
+    {"a_glyph_in_column_80_of_the_last_line_is_drawn_and_the_rest_dropped",
+     std::string(248, '\n') + std::string(79, 'y') + "Z" + "dropped" + "\r\nand this" + esc + "[A" + "+",
+     [](const ScenarioResult& r) {
+         // A move up from below the drawing brings the cursor back to its
+         // last line, in column 1 where the line end left it.
+         EXPECT_EQ(line_text(r.text_buf[248], 80), "+" + std::string(78, 'y') + "Z");
+         EXPECT_EQ(line_text(r.text_buf[247], 3), "   ");
+         EXPECT_EQ(r.editor.top_line, max_top_line);
+     }},
+    {"below_the_buffer_end_moves_along_the_row_keep_it_dropped",
+     std::string(249, '\n') + esc + "[40C" + "x" + esc + "[K" + esc + "[A" + "+",
+     [](const ScenarioResult& r) {
+         EXPECT_EQ(line_text(r.text_buf[248], 80), std::string(40, ' ') + "+" + std::string(39, ' '));
+         EXPECT_EQ(r.text_buf[248][0], (Cell{' ', 15})) << "ESC [ K below the drawing blanks nothing";
      }},
     {"wrap_on_the_last_row_scrolls_the_view_not_the_window", numbered_lines(21) + std::string(81, 'w'),
      [](const ScenarioResult& r) {
@@ -255,11 +279,19 @@ const ReaderCase cases[] = {
          EXPECT_EQ(row_text(r.screen, 25, 1, 12), "SCREEN.ANS__");
          EXPECT_EQ(line_text(r.text_buf[0], 4), "L000");
      }},
-    {"moves_after_scrolling_use_the_row_offset", std::string(26, '\n') + esc + "[10;1HX",
+    // Rows named by H are lines of the drawing, however far the view has
+    // scrolled.
+    {"H_names_a_line_of_the_drawing_after_scrolling", std::string(26, '\n') + esc + "[10;1HX",
      [](const ScenarioResult& r) {
          EXPECT_EQ(r.editor.top_line, 5);
          // Row 10 of the file is buffer line 9, window row 5.
-         EXPECT_EQ(drawn_cell(r, 1, 5), (Cell{'X', 0}));
+         EXPECT_EQ(drawn_cell(r, 1, 5), (Cell{'X', 7}));
+     }},
+    {"H_above_the_view_brings_the_line_back", std::string(40, '\n') + esc + "[10;1HX",
+     [](const ScenarioResult& r) {
+         EXPECT_EQ(r.editor.top_line, 9);
+         expect_cursor(r, 2, 1);
+         EXPECT_EQ(drawn_cell(r, 1, 1), (Cell{'X', 7}));
      }},
     // Art that scrolls and then draws upwards lands on the rows it meant.
     {"after_scrolling_relative_moves_stay_relative",
@@ -267,21 +299,25 @@ const ReaderCase cases[] = {
      [](const ScenarioResult& r) {
          EXPECT_EQ(r.editor.top_line, 4);
          // The cursor was on buffer line 25, window row 22.
-         EXPECT_EQ(drawn_cell(r, 1, 19), (Cell{'U', 0}));
-         EXPECT_EQ(drawn_cell(r, 2, 21), (Cell{'D', 0}));
-         EXPECT_EQ(drawn_cell(r, 3, 21), (Cell{'S', 0}));
+         EXPECT_EQ(drawn_cell(r, 1, 19), (Cell{'U', 7}));
+         EXPECT_EQ(drawn_cell(r, 2, 21), (Cell{'D', 7}));
+         EXPECT_EQ(drawn_cell(r, 3, 21), (Cell{'S', 7}));
      }},
     // The file is read in blocks of 64 KB; a sequence across the boundary.
-    {"sequence_across_read_blocks", std::string(65532, 'x') + esc + "[1;31mZ",
+    {"sequence_across_read_blocks", [] {
+         std::string bytes;
+         for (int i = 0; i < 65532 / 3; ++i) bytes += "xy\r";
+         return bytes + esc + "[1;31mZ";
+     }(),
      [](const ScenarioResult& r) {
-         EXPECT_EQ(r.editor.top_line, max_top_line);
-         EXPECT_EQ(drawn_cell(r, 13, 22), (Cell{'Z', 12}));
-         EXPECT_EQ(drawn_cell(r, 12, 22), (Cell{'x', 14}));
+         EXPECT_EQ(r.editor.top_line, 0);
+         EXPECT_EQ(drawn_cell(r, 1, 1), (Cell{'Z', 12}));
+         EXPECT_EQ(drawn_cell(r, 2, 1), (Cell{'y', 7}));
      }},
-    {"cursor_put_on_the_prompt_row_scrolls_the_view_before_the_next_byte", esc + "[23;5HZ",
+    {"H_one_line_below_the_view_scrolls_it_by_one_line", esc + "[23;5HZ",
      [](const ScenarioResult& r) {
          EXPECT_EQ(r.editor.top_line, 1);
-         EXPECT_EQ(drawn_cell(r, 5, 22), (Cell{'Z', 0}));
+         EXPECT_EQ(drawn_cell(r, 5, 22), (Cell{'Z', 7}));
          EXPECT_EQ(row_text(r.screen, 25, 1, 12), "SCREEN.ANS__");
      }},
 };
@@ -489,7 +525,8 @@ const ArtCase art_cases[] = {
          EXPECT_EQ(line_text(r.text_buf[0], 8), "line 001");
          EXPECT_EQ(line_text(r.text_buf[200], 8), "line 201");
          EXPECT_EQ(drawn(r, 1, 1, 8), "line " + std::to_string(max_top_line + 1));
-         EXPECT_EQ(drawn(r, 22, 1, 8), "line 300") << "the lines past the buffer end on the last row";
+         EXPECT_EQ(drawn(r, 22, 1, 8), "line 248");
+         EXPECT_EQ(line_text(r.text_buf[248], 8), "line 249") << "the lines past the buffer's end are dropped";
      }},
     {"wrap-at-column-80.ans",
      [](const ScenarioResult& r) {
@@ -515,9 +552,8 @@ const ArtCase art_cases[] = {
      }},
     {"sauce-record.ans",
      [](const ScenarioResult& r) {
-         const std::string after_the_art = drawn(r, 13) + drawn(r, 14);
-         EXPECT_NE(after_the_art.find("\x1a" "SAUCE00sauce-record"), std::string::npos)
-             << "the Ctrl-Z and the record are drawn: " << after_the_art;
+         EXPECT_EQ(drawn(r, 12, 1, 6), std::string(6, '\xdb'));
+         EXPECT_EQ(drawn(r, 13), std::string(80, ' ')) << "the Ctrl-Z and the record are not drawn";
      }},
     {"cut-off-in-sequence.ans",
      [](const ScenarioResult& r) {

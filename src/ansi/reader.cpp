@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "ansi/feed.h"
+#include "ansi/trailer.h"
 #include "disk/name_case.h"
 #include "editor/drawing.h"
 #include "screen/console.h"
@@ -72,6 +73,7 @@ void load_ansi() {
     }
     // From here on the file replaces the drawing, as the user asked.
     let_drawing_go();
+    begin_art(take_trailer(fd));
     bool failed = false;
     for (;;) {
         const ssize_t got = read(fd, file_block.data(), file_block.size());
@@ -80,7 +82,7 @@ void load_ansi() {
             failed = got < 0;
             break;
         }
-        feed_bytes(file_block.data(), static_cast<std::size_t>(got));
+        feed_art(file_block.data(), static_cast<std::size_t>(got));
         // A stop signal must not wait for the end of a long file.
         poll_stop_signal();
     }
