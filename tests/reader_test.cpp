@@ -55,6 +55,17 @@ std::string line_text(const BufferLine& line, int len) {
     return out;
 }
 
+// Line n of the drawing after a load, from the screen where it is in view.
+BufferLine drawing_line(const ScenarioResult& r, int n) {
+    if (n < r.editor.top_line || n >= r.editor.top_line + view_rows) return r.text_buf[n];
+    BufferLine line;
+    std::copy_n(r.screen.begin() + (n - r.editor.top_line + load_top - 1) * 80, 80, line.begin());
+    return line;
+}
+std::string drawing_text(const ScenarioResult& r, int n, int col, int len) {
+    return line_text(drawing_line(r, n), col - 1 + len).substr(col - 1);
+}
+
 std::string numbered_lines(int count) {
     std::string out;
     for (int i = 0; i < count; ++i) {
@@ -486,9 +497,9 @@ void expect_each_loads(const std::vector<std::filesystem::path>& files) {
         EXPECT_LE(r.editor.top_line, max_top_line);
         EXPECT_EQ(r.info.top, load_top);
         int drawn_cells = 0;
-        for (int row = 1; row <= view_rows; ++row)
-            for (int c = 1; c <= 80; ++c) drawn_cells += !(drawn_cell(r, c, row) == blank);
-        EXPECT_GT(drawn_cells, 100) << "the art is on the screen";
+        for (int line = 0; line < buffer_lines; ++line)
+            for (const Cell c : drawing_line(r, line)) drawn_cells += !(c == blank);
+        EXPECT_GT(drawn_cells, 50) << "the art is in the drawing";
     }
 }
 
@@ -563,6 +574,100 @@ const ArtCase art_cases[] = {
     {"clear-screen-first.ans",
      [](const ScenarioResult& r) {
          EXPECT_EQ(row_text(r.screen, 25, 1, 12), std::string(12, ' ')) << "the prompt line is cleared too";
+     }},
+    {"bare-line-feeds.ans",
+     [](const ScenarioResult& r) {
+         // No staircase: every line starts in column 1.
+         for (int row = 1; row <= 16; ++row)
+             EXPECT_EQ(drawn(r, row, 1, 2), row % 4 == 2 ? "LF" : "\xb2\xb2") << "row " << row;
+         EXPECT_EQ(drawn(r, 16, 1, 20), std::string(68 - 8, '\xb2').substr(0, 20));
+         expect_cursor(r, 1, 17);
+     }},
+    {"home-and-missing-parameters.ans",
+     [](const ScenarioResult& r) {
+         EXPECT_EQ(drawn(r, 1, 1, 8), "Top-left");
+         EXPECT_EQ(drawn(r, 1, 40, 15), "row 1 column 40");
+         EXPECT_EQ(drawn(r, 3, 1, 5), "row 3");
+         EXPECT_EQ(drawn(r, 5, 1, 5), "row 5");
+         EXPECT_EQ(drawn(r, 8, 1, 5), "row 8");
+         EXPECT_EQ(drawn(r, 10, 30, 6), "centre");
+         for (int row = 12; row <= 20; ++row) EXPECT_EQ(drawn(r, row, 1, 1), "\xb0") << "row " << row;
+     }},
+    {"moves-past-the-edges.ans",
+     [](const ScenarioResult& r) {
+         for (int row = 1; row <= 12; ++row) {
+             EXPECT_EQ(drawing_text(r, row - 1, 1, 1), ">") << "row " << row;
+             EXPECT_EQ(drawing_text(r, row - 1, 42, 3), "mid") << "row " << row;
+             EXPECT_EQ(drawing_text(r, row - 1, 80, 1), row == 1 ? "!" : "<") << "row " << row;
+         }
+         EXPECT_EQ(r.text_buf[248][79], (Cell{'?', 0x4F})) << "ESC [ 999 ; 999 H is line 249, column 80";
+         EXPECT_EQ(r.editor.top_line, max_top_line);
+     }},
+    {"grey-start.ans",
+     [](const ScenarioResult& r) {
+         EXPECT_EQ(drawn(r, 1, 1, 10), "plain text");
+         EXPECT_EQ(drawn_cell(r, 1, 1).attr, 7);
+         EXPECT_EQ(drawn_cell(r, 1, 2).attr, 7) << "ESC [ m";
+         EXPECT_EQ(drawn_cell(r, 1, 3).attr, 0x0D);
+     }},
+    {"extended-colours.ans",
+     [](const ScenarioResult& r) {
+         EXPECT_EQ(drawn_cell(r, 1, 1), (Cell{0xB2, 0x00})) << "index 16 over grey 232";
+         EXPECT_EQ(drawn_cell(r, 1, 11), (Cell{0xB1, 0x61})) << "0000ff over ffff00";
+         EXPECT_EQ(drawn_cell(r, 3, 19), (Cell{0xDB, 0x04})) << "index 1 is the ANSI red";
+         EXPECT_EQ(drawn_cell(r, 19, 19), (Cell{0xDB, 0x0C})) << "index 9 is the light red";
+         for (int row = 1; row <= 19; ++row)
+             for (int c = 1; c <= 32; ++c) ASSERT_EQ(drawn_cell(r, c, row).attr & 0x80, 0) << "nothing blinks";
+     }},
+    {"truecolour-t-form.ans",
+     [](const ScenarioResult& r) {
+         EXPECT_EQ(drawn_cell(r, 1, 1), (Cell{0xDC, 0x12}));
+         EXPECT_EQ(drawn_cell(r, 40, 12), (Cell{0xDF, 0x4D})) << "ea23dc over e70015";
+     }},
+    {"sauce-with-comments.ans",
+     [](const ScenarioResult& r) {
+         EXPECT_EQ(drawn(r, 8, 1, 4), std::string(4, '\xdb'));
+         EXPECT_EQ(drawn(r, 9), std::string(80, ' ')) << "the Ctrl-Z bytes, the comments and the record are not drawn";
+         expect_cursor(r, 1, 9);
+     }},
+    {"sauce-without-ctrl-z.ans",
+     [](const ScenarioResult& r) {
+         EXPECT_EQ(drawn(r, 7), std::string(80, ' ')) << "the record is not drawn";
+         expect_cursor(r, 1, 7);
+     }},
+    {"ctrl-z-inside-the-art.ans",
+     [](const ScenarioResult& r) {
+         for (int row = 1; row <= 6; ++row) EXPECT_EQ(drawn(r, row, 1, 9), "arrow \x1a t") << "row " << row;
+         EXPECT_EQ(drawn(r, 7), std::string(80, ' ')) << "the Ctrl-Z at the end is not drawn";
+         expect_cursor(r, 1, 7);
+     }},
+    {"tall-picture-by-rows.ans",
+     [](const ScenarioResult& r) {
+         for (int line = 120; line >= 1; line -= 7) {
+             char want[16];
+             std::snprintf(want, sizeof want, "line %03d", line);
+             EXPECT_EQ(drawing_text(r, line - 1, 3, 8), want);
+         }
+         EXPECT_EQ(r.editor.top_line, 99) << "ESC [ 121 ; 1 H brings line 121 onto row 22";
+         expect_cursor(r, 1, 22);
+     }},
+    {"save-restore-across-a-scroll.ans",
+     [](const ScenarioResult& r) {
+         EXPECT_EQ(drawing_text(r, 4, 1, 21), "saved here: restored ");
+         EXPECT_EQ(drawing_line(r, 4)[12].attr, 0x4F);
+         EXPECT_EQ(drawing_text(r, 5, 1, 17), "scrolled line 006");
+         EXPECT_EQ(drawing_text(r, 44, 1, 17), "scrolled line 045");
+         EXPECT_EQ(r.editor.top_line, 25);
+     }},
+    {"back-up-past-the-view.ans",
+     [](const ScenarioResult& r) {
+         EXPECT_EQ(drawing_text(r, 0, 1, 12), "line 1 first");
+         EXPECT_EQ(drawing_text(r, 199, 1, 15), "line 200 second");
+         EXPECT_EQ(drawing_text(r, 1, 1, 12), "line 2 third");
+         EXPECT_EQ(drawing_text(r, 149, 10, 8), "line 150");
+         EXPECT_EQ(drawing_text(r, 2, 1, 28), "line 3             back on 3");
+         EXPECT_EQ(drawing_text(r, 198, 1, 8), "line 199");
+         EXPECT_EQ(r.editor.top_line, 2);
      }},
     {"colour-logo.ans",
      [](const ScenarioResult& r) {

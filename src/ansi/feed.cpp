@@ -238,17 +238,28 @@ void feed_bytes(const std::uint8_t* bytes, std::size_t count) {
         // following the cursor reads it, and every load loop ends by taking
         // it from the screen.
         if (static_cast<unsigned>(wherey() - 1) >= view_rows) follow_load_cursor_fast();
-        if ((esc_len | wwiv_pending | at_drawing_end) == 0) {
+        if ((esc_len | wwiv_pending) == 0) {
             const std::uint8_t b = bytes[i];
             // A glyph moves the cursor along its row and at most wraps it to
             // the next, so a run of them within one row needs the view to
             // follow only after it.
             if (glyph_bytes[b]) {
-                const int most = count - i < screen_cols ? static_cast<int>(count - i) : screen_cols;
-                i += static_cast<std::size_t>(putch_run(bytes + i, most, glyph_bytes));
-                continue;
-            }
-            if (b == esc) {
+                int most = count - i < screen_cols ? static_cast<int>(count - i) : screen_cols;
+                if (at_drawing_end) {
+                    // Below the drawing a run is dropped whole; on its last
+                    // line it stops short of column 80, whose glyph sends the
+                    // cursor below.
+                    if (below_drawing) {
+                        while (i < count && glyph_bytes[bytes[i]]) ++i;
+                        continue;
+                    }
+                    if (screen_cols - wherex() < most) most = screen_cols - wherex();
+                }
+                if (most > 0) {
+                    i += static_cast<std::size_t>(putch_run(bytes + i, most, glyph_bytes));
+                    continue;
+                }
+            } else if (b == esc) {
                 if (const std::size_t used = run_plain_sequence(bytes + i, count - i)) {
                     i += used;
                     continue;
