@@ -822,3 +822,116 @@ TEST_P(ReaderRoundTrip, HeartsAndArrowsTypedInTheEditorLoadBack) {
 }
 
 }  // namespace
+
+namespace {
+
+// A save with the default name and no WWIV codes.
+const std::vector<KeyCode> save_keys = {'y', key::enter, 'n'};
+
+unsigned little_endian(const std::string& bytes, std::size_t at, int count) {
+    unsigned v = 0;
+    for (int i = count - 1; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
+    return v;
+}
+
+std::string art_file(const char* name) { return read_file(std::filesystem::path(GLYPHMERE_ART_DIR) / name); }
+
+// The file's SAUCE trailer comes back after the art of a save: a Ctrl-Z, the
+// comment block as loaded, the record as loaded but for the art's size, the
+// width and the number of lines written.
+TEST(ReaderTrailer, ASaveWritesTheLoadedTrailerBack) {
+    const std::string original = art_file("sauce-with-comments.ans");
+    ASSERT_FALSE(original.empty());
+    ScenarioOptions o;
+    o.files["SCREEN.ANS"] = original;
+    const ScenarioResult r = run_scenario(keys(std::vector<KeyCode>{key::enter}, save_keys), [] {
+        load_ansi();
+        save_ansi();
+    }, o);
+    ASSERT_TRUE(r.body_returned) << r.err;
+    const std::string saved = r.files.at("SCREEN.ANS");
+    constexpr std::size_t block = 5 + 2 * 64, record = 128;
+    ASSERT_GT(saved.size(), 1 + block + record);
+    const std::size_t art = saved.size() - record - block - 1;
+    EXPECT_EQ(saved.find('\x1a'), art) << "one Ctrl-Z, after the art";
+    EXPECT_EQ(saved.substr(art + 1, block), original.substr(original.size() - record - block, block));
+    const std::string got = saved.substr(saved.size() - record), was = original.substr(original.size() - record);
+    EXPECT_EQ(little_endian(got, 90, 4), art) << "FileSize";
+    EXPECT_EQ(little_endian(got, 96, 2), 80u) << "TInfo1";
+    EXPECT_EQ(little_endian(got, 98, 2), 10u) << "TInfo2: the 8 lines, the cursor's and the one below it";
+    for (std::size_t i = 0; i < record; ++i)
+        if (i < 90 || (i > 93 && i < 96) || i > 99) EXPECT_EQ(got[i], was[i]) << "record byte " << i << " as loaded";
+}
+
+struct KeptTrailerCase {
+    const char* name;
+    bool kept;
+    std::vector<KeyCode> keys;  // after the first load's Enter, before the save
+    std::function<void()> between;
+};
+
+// The trailer lasts until Alt-C or the next load; a load whose file cannot
+// be opened gives back the drawing and its trailer.
+const KeptTrailerCase kept_trailer_cases[] = {
+    {"until_the_save", true, {}, [] {}},
+    {"not_after_alt_c", false, {}, [] { clear_drawing(); }},
+    {"not_after_the_next_load", false, name_keys("plain.ans"), [] { load_ansi(); }},
+    {"after_a_load_that_cannot_open_its_file", true, keys(name_keys("missing.ans"), std::vector<KeyCode>{key::enter}),
+     [] { load_ansi(); }},
+};
+
+void PrintTo(const KeptTrailerCase& c, std::ostream* os) { *os << c.name; }
+
+class ReaderKeptTrailer : public testing::TestWithParam<KeptTrailerCase> {};
+
+TEST_P(ReaderKeptTrailer, LastsAsLongAsTheDrawingItCameWith) {
+    const KeptTrailerCase& c = GetParam();
+    ScenarioOptions o;
+    o.files["SCREEN.ANS"] = art_file("sauce-record.ans");
+    o.files["PLAIN.ANS"] = "plain";
+    const ScenarioResult r = run_scenario(keys(std::vector<KeyCode>{key::enter}, c.keys, save_keys), [&c] {
+        load_ansi();
+        c.between();
+        save_ansi();
+    }, o);
+    ASSERT_TRUE(r.body_returned) << r.err;
+    const std::string saved = r.files.at("SCREEN.ANS");
+    EXPECT_EQ(saved.find("SAUCE00sauce-record") != std::string::npos, c.kept) << saved.size() << " bytes";
+    EXPECT_EQ(saved.find('\x1a') != std::string::npos, c.kept);
+}
+
+INSTANTIATE_TEST_SUITE_P(Reader, ReaderKeptTrailer, testing::ValuesIn(kept_trailer_cases),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+// A drawn Ctrl-Z in column 80 of the last line written would be the file's
+// last art byte, which a load takes for the end-of-file byte: the whole
+// colour follows it, so that it loads back, with or without a trailer.
+TEST(ReaderTrailer, AnArrowInColumn80OfTheLastLineLoadsBack) {
+    for (const bool with_trailer : {false, true}) {
+        SCOPED_TRACE(with_trailer ? "with a trailer" : "without a trailer");
+        ScenarioOptions o;
+        o.files["TRAILER.ANS"] = art_file("sauce-record.ans");
+        const std::vector<KeyCode> first_load = with_trailer ? name_keys("trailer.ans") : std::vector<KeyCode>{};
+        const ScenarioResult r =
+            run_scenario(keys(first_load, save_keys, std::vector<KeyCode>{key::enter}), [with_trailer] {
+                // Drawn over a loaded file, whose trailer stays.
+                if (with_trailer) load_ansi();
+                for (BufferLine& line : text_buf) line.fill(blank);
+                for (int c = 0; c < 79; ++c) text_buf[1][c] = Cell{'a', 0x07};
+                text_buf[1][79] = Cell{0x1a, 0x1E};
+                top_line = 0, cur_y = 1;
+                redraw_view();
+                save_ansi();
+                load_ansi();
+            }, o);
+        ASSERT_TRUE(r.body_returned) << r.err;
+        const std::string saved = r.files.at("SCREEN.ANS");
+        const std::string tail = "\x1a\x1b[0;1;33;44m";
+        const std::size_t at = saved.find(tail);
+        ASSERT_NE(at, std::string::npos);
+        EXPECT_EQ(at + tail.size() == saved.size(), !with_trailer);
+        EXPECT_EQ(drawn_cell(r, 80, 2), (Cell{0x1a, 0x1E})) << "the arrow loads back";
+    }
+}
+
+}  // namespace
