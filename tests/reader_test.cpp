@@ -859,8 +859,11 @@ TEST(ReaderTrailer, ASaveWritesTheLoadedTrailerBack) {
     EXPECT_EQ(little_endian(got, 90, 4), art) << "FileSize";
     EXPECT_EQ(little_endian(got, 96, 2), 80u) << "TInfo1";
     EXPECT_EQ(little_endian(got, 98, 2), 10u) << "TInfo2: the 8 lines, the cursor's and the one below it";
-    for (std::size_t i = 0; i < record; ++i)
-        if (i < 90 || (i > 93 && i < 96) || i > 99) EXPECT_EQ(got[i], was[i]) << "record byte " << i << " as loaded";
+    for (std::size_t i = 0; i < record; ++i) {
+        if (i < 90 || (i > 93 && i < 96) || i > 99) {
+            EXPECT_EQ(got[i], was[i]) << "record byte " << i << " as loaded";
+        }
+    }
 }
 
 struct KeptTrailerCase {
