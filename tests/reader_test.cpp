@@ -270,25 +270,36 @@ const ReaderCase cases[] = {
     {"a_glyph_in_column_80_of_the_last_line_is_drawn_and_the_rest_dropped",
      std::string(248, '\n') + std::string(79, 'y') + "Z" + "dropped" + "\r\nand this" + esc + "[A" + "+",
      [](const ScenarioResult& r) {
-         // A move up from below the drawing brings the cursor back to its
-         // last line, in column 1 where the line end left it.
-         EXPECT_EQ(line_text(r.text_buf[248], 80), "+" + std::string(78, 'y') + "Z");
+         // Below the drawing the cursor goes on as over a longer picture:
+         // one line up from two below is still below.
+         EXPECT_EQ(line_text(r.text_buf[248], 80), std::string(79, 'y') + "Z");
          EXPECT_EQ(line_text(r.text_buf[247], 3), "   ");
          EXPECT_EQ(r.editor.top_line, max_top_line);
      }},
-    {"below_the_buffer_end_moves_along_the_row_keep_it_dropped",
-     std::string(249, '\n') + esc + "[40C" + "x" + esc + "[K" + esc + "[A" + "+",
+    {"below_the_buffer_end_the_cursor_moves_on_without_drawing",
+     std::string(249, '\n') + esc + "[40C" + "x" + esc + "[K" + esc + "[A" + "+" + std::string(3, '\n') + std::string(85, 'w') +
+         esc + "[s" + esc + "[4A" + "-" + esc + "[u" + esc + "[5A" + "=",
      [](const ScenarioResult& r) {
-         EXPECT_EQ(line_text(r.text_buf[248], 80), std::string(40, ' ') + "+" + std::string(39, ' '));
-         EXPECT_EQ(r.text_buf[248][0], (Cell{' ', 15})) << "ESC [ K below the drawing blanks nothing";
+         // The x below goes nowhere; back on line 249 the + lands in column
+         // 42; 85 glyphs later on line 253, 4 lines up is line 249 again.
+         EXPECT_EQ(line_text(r.text_buf[248], 80), std::string(5, ' ') + "-" + std::string(35, ' ') + "+" + std::string(38, ' '));
+         EXPECT_EQ(r.text_buf[248][79], (Cell{' ', 15})) << "ESC [ K below the drawing blanks nothing";
+         EXPECT_EQ(drawing_text(r, 247, 1, 7), "     = ") << "u goes back below, to line 253 column 6";
      }},
-    {"wrap_on_the_last_row_scrolls_the_view_not_the_window", numbered_lines(21) + std::string(81, 'w'),
+    // Art that draws each line twice, going back up with ESC [ A after the
+    // line end, keeps its last line when it runs past the buffer's end.
+    {"lines_drawn_twice_past_the_buffer_end_keep_the_last_line", [] {
+         std::string bytes;
+         for (int i = 0; i < 260; ++i) {
+             char line[8];
+             std::snprintf(line, sizeof line, "L%03d", i);
+             bytes += line + "\r\n"s + esc + "[A" + esc + "[10C+\r\n";
+         }
+         return bytes;
+     }(),
      [](const ScenarioResult& r) {
-         EXPECT_EQ(r.editor.top_line, 1);
-         EXPECT_EQ(drawn(r, 21), std::string(80, 'w'));
-         EXPECT_EQ(drawn(r, 22, 1, 2), "w ");
-         EXPECT_EQ(row_text(r.screen, 25, 1, 12), "SCREEN.ANS__");
-         EXPECT_EQ(line_text(r.text_buf[0], 4), "L000");
+         EXPECT_EQ(line_text(r.text_buf[248], 12), "L248      + ");
+         EXPECT_EQ(drawn(r, 22, 1, 12), "L247      + ");
      }},
     // Rows named by H are lines of the drawing, however far the view has
     // scrolled.

@@ -8,9 +8,16 @@
 Attr load_attr = 7;
 int saved_col = 1, saved_line = 0;
 bool below_drawing = false;
+int below_line = buffer_lines;
 bool at_drawing_end = false;
 
-int cursor_line() { return below_drawing ? buffer_lines : top_line + wherey() - 1; }
+int cursor_line() { return below_drawing ? below_line : top_line + wherey() - 1; }
+
+void next_line_below() {
+    below_line = below_drawing ? below_line + 1 : buffer_lines;
+    below_drawing = true;
+    gotoxy(1, wherey());
+}
 
 namespace {
 
@@ -22,6 +29,20 @@ constexpr int clamped(int v, int low, int high) { return v < low ? low : v > hig
 // Rows in a file are lines of the whole picture, as every ANSI viewer takes
 // them: the view moves to show the line, and a target past an edge stops at
 // the edge.
+void go_to(int line, int col);
+
+// A relative move or a return to a saved place that stays below the
+// drawing keeps the cursor there, on its line and in its column.
+void go_to_or_below(int line, int col) {
+    if (line < buffer_lines) {
+        go_to(line, col);
+        return;
+    }
+    below_drawing = true;
+    below_line = line;
+    gotoxy(clamped(col, 1, screen_cols), wherey());
+}
+
 void go_to(int line, int col) {
     line = clamped(line, 0, buffer_lines - 1);
     below_drawing = false;
@@ -195,8 +216,10 @@ void carry_out_control(std::uint8_t command, const EscapeParams& params, int cou
     const int m = params[1];
     if (command >= 'A' && command <= 'D' && n == 0) n = 1;
     switch (command) {
-    case 'A': go_to(cursor_line() - n, wherex()); break;
-    case 'B': go_to(cursor_line() + n, wherex()); break;
+    case 'A': go_to_or_below(cursor_line() - n, wherex()); break;
+    // Down from the drawing stops at its last line; below it, the cursor
+    // goes on down.
+    case 'B': (below_drawing ? go_to_or_below : go_to)(cursor_line() + n, wherex()); break;
     // Along the row, below the drawing too: the line stays what it is.
     case 'C': gotoxy(clamped(wherex() + n, 1, screen_cols), wherey()); break;
     case 'D': gotoxy(clamped(wherex() - n, 1, screen_cols), wherey()); break;
@@ -215,7 +238,7 @@ void carry_out_control(std::uint8_t command, const EscapeParams& params, int cou
         saved_col = wherex();
         saved_line = cursor_line();
         break;
-    case 'u': go_to(saved_line, saved_col); break;
+    case 'u': go_to_or_below(saved_line, saved_col); break;
     // The 24-bit colour some editors write: ESC [ 0 ; r ; g ; b t for the
     // background, ESC [ 1 ; r ; g ; b t for the foreground.
     case 't':

@@ -14,15 +14,20 @@ extern Attr load_attr;
 extern int saved_col, saved_line;
 
 // Where the cursor stands in the drawing. Below the buffer's last line
-// nothing is drawn until a move brings the cursor back; the console cursor
-// then waits on the load window's last row (the buffer's last line, shown
-// on the prompt line at the lowest view) in the cursor's column.
+// nothing is drawn, but the cursor goes on as it would over a longer
+// picture (below_line counts the lines, from 249), until a move brings it
+// back into the drawing; the console cursor then waits on the load window's
+// last row (the buffer's last line, shown on the prompt line at the lowest
+// view) in the cursor's column.
 extern bool below_drawing;
+extern int below_line;
 // On the buffer's last line or below it: every byte there takes the careful
 // road, since a wrap or a line feed there would scroll the load window.
 extern bool at_drawing_end;
-// The drawing line (0..248) the cursor is on, or 249 below the drawing.
+// The drawing line (0..248) the cursor is on, or below_line below it.
 int cursor_line();
+// The cursor to the start of the next line below the drawing's last one.
+void next_line_below();
 
 // The PC colour (0..15, or one of the eight dark ones 0..7 when `colours`
 // is 8) nearest to an RGB colour: the least squared distance, ties to the

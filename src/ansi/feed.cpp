@@ -51,18 +51,20 @@ void follow_load_cursor() {
     cur_x = wherex();
 }
 
-// A glyph on the buffer's last line or below it. Below nothing is drawn; in
-// column 80 of the last line the glyph is drawn in place and the cursor goes
-// below the drawing, where a wrap would have scrolled the load window.
+// A glyph on the buffer's last line or below it. Below nothing is drawn but
+// the cursor moves on as the glyph would take it; in column 80 of the last
+// line the glyph is drawn in place and the cursor goes below the drawing,
+// where a wrap would have scrolled the load window.
 [[gnu::noinline]] void draw_at_end(std::uint8_t glyph) {
-    if (below_drawing) return;
     if (wherex() < screen_cols) {
-        putch(glyph);
+        if (below_drawing)
+            gotoxy(wherex() + 1, wherey());
+        else
+            putch(glyph);
         return;
     }
-    putch_in_place(glyph);
-    below_drawing = true;
-    gotoxy(1, wherey());
+    if (!below_drawing) putch_in_place(glyph);
+    next_line_below();
 }
 
 inline void draw(std::uint8_t glyph) {
@@ -77,8 +79,7 @@ inline void draw(std::uint8_t glyph) {
 // buffer's last line it goes below the drawing.
 void line_end() {
     if (at_drawing_end) {
-        below_drawing = true;
-        gotoxy(1, wherey());
+        next_line_below();
         return;
     }
     putch('\r');
@@ -250,7 +251,12 @@ void feed_bytes(const std::uint8_t* bytes, std::size_t count) {
                     // line it stops short of column 80, whose glyph sends the
                     // cursor below.
                     if (below_drawing) {
-                        while (i < count && glyph_bytes[bytes[i]]) ++i;
+                        std::size_t k = 0;
+                        while (i + k < count && glyph_bytes[bytes[i + k]]) ++k;
+                        i += k;
+                        const std::size_t at = static_cast<std::size_t>(wherex() - 1) + k;
+                        below_line += static_cast<int>(at / screen_cols);
+                        gotoxy(static_cast<int>(at % screen_cols) + 1, wherey());
                         continue;
                     }
                     if (screen_cols - wherex() < most) most = screen_cols - wherex();
@@ -285,6 +291,7 @@ void begin_load() {
     load_attr = 7;
     saved_col = 1, saved_line = 0;
     below_drawing = at_drawing_end = false;
+    below_line = buffer_lines;
     art_left = 0;
 }
 

@@ -55,26 +55,26 @@ std::size_t art_length(const std::string& file) {
 // line, the saved place, and the place below the drawing's last line where
 // output is dropped.
 struct PcCursor {
-    static constexpr int below_line = buffer_lines;  // below the drawing
-    int line = 0, col = 1;
+    int line = 0, col = 1;  // lines from buffer_lines on are below the drawing
     int saved_line = 0, saved_col = 1;
 
-    bool below() const { return line == below_line; }
+    bool below() const { return line >= buffer_lines; }
     void go_to(int to_line, int to_col) {
         line = std::clamp(to_line, 0, buffer_lines - 1);
         col = std::clamp(to_col, 1, 80);
+    }
+    // Up, or back to a saved place: below the drawing the cursor keeps
+    // counting lines as over a longer picture.
+    void go_to_or_below(int to_line, int to_col) {
+        if (to_line < buffer_lines) return go_to(to_line, to_col);
+        line = to_line, col = std::clamp(to_col, 1, 80);
     }
     std::string position() const { return "\x1b[" + std::to_string(line + 1) + ";" + std::to_string(col) + "H"; }
     // The end of a line, or the wrap after column 80: from the last line the
     // cursor goes below the drawing.
     std::string next_line() {
         col = 1;
-        if (line >= buffer_lines - 1) {
-            line = below_line;
-            return "";
-        }
-        ++line;
-        return "\r\n";
+        return ++line >= buffer_lines ? "" : "\r\n";
     }
 };
 
@@ -201,7 +201,10 @@ std::string terminal_bytes(std::string file) {
         if (shown != pen) out += pen.sgr(), shown = pen;
     };
     const auto draw = [&](unsigned char glyph) {
-        if (pc.below()) return;
+        if (pc.below()) {
+            if (++pc.col > 80) pc.next_line();
+            return;
+        }
         in_colour();
         append_utf8(out, cp437_glyph(glyph));
         if (++pc.col > 80) out += pc.next_line();
@@ -239,8 +242,14 @@ std::string terminal_bytes(std::string file) {
                 move = "\x1b[" + std::to_string(std::abs(by)) + (by < 0 ? back : forward);
             };
             switch (command) {
-            case 'A': pc.go_to(pc.line - count, pc.col), relative('A', 'B', count); break;
-            case 'B': pc.go_to(pc.line + count, pc.col), relative('B', 'A', count); break;
+            case 'A': pc.go_to_or_below(pc.line - count, pc.col), relative('A', 'B', count); break;
+            case 'B':
+                if (was_below)
+                    pc.go_to_or_below(pc.line + count, pc.col);
+                else
+                    pc.go_to(pc.line + count, pc.col);
+                relative('B', 'A', count);
+                break;
             case 'C': pc.col = std::clamp(pc.col + count, 1, 80), relative('C', 'D', count); break;
             case 'D': pc.col = std::clamp(pc.col - count, 1, 80), relative('D', 'C', count); break;
             case 'H':
@@ -250,7 +259,7 @@ std::string terminal_bytes(std::string file) {
                 break;
             case 's': pc.saved_line = pc.line, pc.saved_col = pc.col; break;
             case 'u':
-                pc.go_to(pc.saved_line, pc.saved_col);
+                pc.go_to_or_below(pc.saved_line, pc.saved_col);
                 move = pc.position();
                 break;
             // Erased as blanks written out: tmux leaves cells that were only
