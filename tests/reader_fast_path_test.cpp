@@ -164,4 +164,10 @@ TEST(ReaderFastPath, MatchesTheByteByByteLoopOnRealArt) {
     expect_loops_agree_on(files);
 }
 
+TEST(ReaderFastPath, MatchesTheByteByByteLoopOnSceneArt) {
+    const auto files = scene_sample_files();
+    if (files.empty()) GTEST_SKIP() << no_scene_samples_reason();
+    expect_loops_agree_on(files);
+}
+
 }  // namespace
