@@ -84,7 +84,7 @@ void set_load_rgb(bool foreground, int rgb) { set_load_rgb(foreground, rgb >> 16
 // "2;r;g;b" take their numbers with them; another form takes only its own
 // number, and a form cut short changes nothing. Returns the numbers taken
 // after the 38 or 48.
-int extended_colour(bool foreground, const EscapeParams& params, int at, int count) {
+[[gnu::noinline]] int extended_colour(bool foreground, const EscapeParams& params, int at, int count) {
     if (at >= count) return 0;
     const int form = params[at];
     if (form == 5) {
@@ -204,7 +204,7 @@ void select_rendition(const EscapeParams& params, int count) {
     if (count == 0) count = 1;
     for (int i = 0; i < count; ++i) {
         const int p = params[i];
-        if (p == 38 || p == 48)
+        if (p == 38 || p == 48) [[unlikely]]
             i += extended_colour(p == 38, params, i + 1, count);
         else
             select_rendition(p);

@@ -235,10 +235,11 @@ void feed_bytes(const std::uint8_t* bytes, std::size_t count) {
     while (i < count) {
         // The view has something to do only while the cursor is off the
         // drawing's rows (on the prompt line, or above the window where the
-        // BIOS may have put it). cur_y is left as it stands in between: only
-        // following the cursor reads it, and every load loop ends by taking
-        // it from the screen.
-        if (static_cast<unsigned>(wherey() - 1) >= view_rows) follow_load_cursor_fast();
+        // BIOS may have put it), and not on the buffer's last line or below
+        // it, where the view is at its lowest and stays. cur_y is left as it
+        // stands in between: only following the cursor reads it, and every
+        // load loop ends by taking it from the screen.
+        if (static_cast<unsigned>(wherey() - 1) >= view_rows && !at_drawing_end) follow_load_cursor_fast();
         if ((esc_len | wwiv_pending) == 0) {
             const std::uint8_t b = bytes[i];
             // A glyph moves the cursor along its row and at most wraps it to

@@ -101,7 +101,18 @@ void follow_load_view() {
     if (cur_y == view_rows + 1 && top_line == max_top_line) return;
     if (cur_y >= 1 && cur_y <= view_rows) return;
     keep_last_line();
-    follow_cursor();
+    if (cur_y == view_rows + 1) {
+        // Art goes down the page a line at a time, so this is the scroll a
+        // load makes most: only the line that leaves the view needs to be
+        // in the buffer, the 21 that stay are still the live ones.
+        gettext(1, first_view_row, screen_cols, first_view_row, text_buf[top_line].data());
+        ++top_line;
+        scroll_view_up(1, first_view_row, screen_cols, last_view_row);
+        puttext(1, last_view_row, screen_cols, last_view_row, text_buf[top_line + view_rows - 1].data());
+        cur_y = view_rows;
+    } else {
+        follow_cursor();
+    }
     show_last_line_if_lowest();
 }
 
