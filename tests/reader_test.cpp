@@ -268,6 +268,7 @@ const ReaderCase cases[] = {
              std::snprintf(want, sizeof want, "L%03d", max_top_line + row - 1);
              EXPECT_EQ(drawn(r, row, 1, 5), want + " "s) << "row " << row;
          }
+         EXPECT_EQ(row_text(r.screen, 25), std::string(80, ' ')) << "line 249 is not left on the prompt line";
      }},
     {"a_glyph_in_column_80_of_the_last_line_is_drawn_and_the_rest_dropped",
      std::string(248, '\n') + std::string(79, 'y') + "Z" + "dropped" + "\r\nand this" + esc + "[A" + "+",

@@ -141,7 +141,14 @@ void blank_whole_drawing(Attr attr) {
 }
 
 void end_load_view() {
-    keep_last_line();
+    // The prompt line is no part of the editor's view: the copy of the last
+    // line there goes, so it cannot pass for a row of the drawing.
+    if (last_line_on_prompt_row) {
+        keep_last_line();
+        BufferLine blank;
+        blank.fill(blank_cell);
+        puttext(1, prompt_row, screen_cols, prompt_row, blank.data());
+    }
     follow_cursor();
 }
 
