@@ -154,6 +154,7 @@ void end_load_view() {
 
 void clear_drawing() {
     drawing_trailer.length = 0;
+    last_line_on_prompt_row = false;
     textcolor(15);
     textbackground(0);
     enter_drawing_window();
