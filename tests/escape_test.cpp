@@ -129,6 +129,18 @@ const EscapeCase cases[] = {
     {"at_top_226_A_above", esc + "[30A", 226, 7, 1, 7, 1, -1, {}, 196},
     {"at_top_226_B_to_line_249", esc + "[B", 226, 7, 22, 7, 23, -1, {}, 226},
     {"at_top_226_B_stops_at_line_249", esc + "[5B", 226, 7, 22, 7, 23, -1, {}, 226},
+    // f as H; u back to a line above, inside or below the view; ESC [ 2 J
+    // home from anywhere.
+    {"at_top_0_f_below", esc + "[100;2f", 0, 7, 4, 2, 22, -1, {}, 78},
+    {"at_top_19_f_inside", esc + "[40;80f", 19, 7, 4, 80, 21, -1, {}, 19},
+    {"at_top_20_f_above", esc + "[1;1f", 20, 7, 4, 1, 1, -1, {}, 0},
+    {"at_top_226_f_inside", esc + "[227;9f", 226, 7, 4, 9, 1, -1, {}, 226},
+    {"at_top_0_u_below", esc + "[40;3H" + esc + "[s" + esc + "[H" + esc + "[u", 0, 7, 4, 3, 22, -1, {}, 18},
+    {"at_top_19_u_inside", esc + "[s" + esc + "[9A" + esc + "[u", 19, 7, 15, 7, 15, -1, {}, 19},
+    {"at_top_20_u_above", esc + "[5;5H" + esc + "[s" + esc + "[100;1H" + esc + "[u", 20, 7, 4, 5, 1, -1, {}, 4},
+    {"at_top_226_u_above", esc + "[u", 226, 7, 4, 1, 1, -1, {}, 0},
+    {"at_top_19_J_2_homes_the_view", esc + "[2J", 19, 7, 4, 1, 1, -1, {}, 0},
+    {"at_top_226_J_2_homes_the_view", esc + "[2J", 226, 7, 23, 1, 1, -1, {}, 0},
 
     // Save and restore: u goes back to the very place s saved.
     {"s_then_u_returns", esc + "[5;10H" + esc + "[s" + esc + "[1;1H" + esc + "[u", 0, 7, 4, 10, 5},
