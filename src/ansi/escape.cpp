@@ -9,7 +9,15 @@ Attr load_attr = 7;
 int saved_col = 1, saved_line = 0;
 bool below_drawing = false;
 int below_line = buffer_lines;
+int below_glyphs = 0;
 bool at_drawing_end = false;
+
+void settle_below() {
+    const int at = wherex() - 1 + below_glyphs;
+    below_glyphs = 0;
+    below_line += at / screen_cols;
+    gotoxy(at % screen_cols + 1, wherey());
+}
 
 int cursor_line() { return below_drawing ? below_line : top_line + wherey() - 1; }
 
@@ -212,6 +220,7 @@ void select_rendition(const EscapeParams& params, int count) {
 }
 
 void carry_out_control(std::uint8_t command, const EscapeParams& params, int count) {
+    if (below_glyphs != 0) settle_below();
     int n = params[0];
     const int m = params[1];
     if (command >= 'A' && command <= 'D' && n == 0) n = 1;

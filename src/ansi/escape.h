@@ -21,6 +21,11 @@ extern int saved_col, saved_line;
 // view) in the cursor's column.
 extern bool below_drawing;
 extern int below_line;
+// Glyphs dropped below the drawing since the cursor's place there was last
+// brought up to date: a long run of them costs no cursor move per glyph.
+extern int below_glyphs;
+// Brings the cursor's line and column below the drawing up to date.
+void settle_below();
 // On the buffer's last line or below it: every byte there takes the careful
 // road, since a wrap or a line feed there would scroll the load window.
 extern bool at_drawing_end;

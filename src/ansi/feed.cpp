@@ -47,6 +47,7 @@ inline void follow_load_cursor_fast() {
 }
 
 void follow_load_cursor() {
+    if (below_glyphs != 0) settle_below();
     follow_load_cursor_fast();
     cur_x = wherex();
 }
@@ -56,14 +57,15 @@ void follow_load_cursor() {
 // line the glyph is drawn in place and the cursor goes below the drawing,
 // where a wrap would have scrolled the load window.
 [[gnu::noinline]] void draw_at_end(std::uint8_t glyph) {
-    if (wherex() < screen_cols) {
-        if (below_drawing)
-            gotoxy(wherex() + 1, wherey());
-        else
-            putch(glyph);
+    if (below_drawing) {
+        ++below_glyphs;
         return;
     }
-    if (!below_drawing) putch_in_place(glyph);
+    if (wherex() < screen_cols) {
+        putch(glyph);
+        return;
+    }
+    putch_in_place(glyph);
     next_line_below();
 }
 
@@ -79,6 +81,7 @@ inline void draw(std::uint8_t glyph) {
 // buffer's last line it goes below the drawing.
 void line_end() {
     if (at_drawing_end) {
+        if (below_glyphs != 0) settle_below();
         next_line_below();
         return;
     }
@@ -142,7 +145,10 @@ inline void feed(std::uint8_t byte) {
     case 0: return;
     case 7:
     case 8:
-    case '\r': putch(byte); return;
+    case '\r':
+        if (below_glyphs != 0) settle_below();
+        putch(byte);
+        return;
     case '\n': line_end(); return;
     default: draw(byte);
     }
@@ -252,12 +258,9 @@ void feed_bytes(const std::uint8_t* bytes, std::size_t count) {
                     // line it stops short of column 80, whose glyph sends the
                     // cursor below.
                     if (below_drawing) {
-                        std::size_t k = 0;
-                        while (i + k < count && glyph_bytes[bytes[i + k]]) ++k;
-                        i += k;
-                        const std::size_t at = static_cast<std::size_t>(wherex() - 1) + k;
-                        below_line += static_cast<int>(at / screen_cols);
-                        gotoxy(static_cast<int>(at % screen_cols) + 1, wherey());
+                        const std::size_t from = i;
+                        while (i < count && glyph_bytes[bytes[i]]) ++i;
+                        below_glyphs += static_cast<int>(i - from);
                         continue;
                     }
                     if (screen_cols - wherex() < most) most = screen_cols - wherex();
@@ -293,6 +296,7 @@ void begin_load() {
     saved_col = 1, saved_line = 0;
     below_drawing = at_drawing_end = false;
     below_line = buffer_lines;
+    below_glyphs = 0;
     art_left = 0;
 }
 

@@ -23,13 +23,13 @@ struct LoadState {
     Attr attr;
     int saved_col, saved_line;
     bool below, at_end, last_line_live;
-    int below_line;
+    int below_line, below_glyphs;
 };
 
 inline LoadState take_load_state() {
     return LoadState{console_state(), text_buf,     cur_x,         cur_y,          top_line,
                      collector_state(), load_attr, saved_col, saved_line, below_drawing,
-                     at_drawing_end,  last_line_on_prompt_row, below_line};
+                     at_drawing_end,  last_line_on_prompt_row, below_line, below_glyphs};
 }
 
 inline void put_load_state(const LoadState& s) {
@@ -40,7 +40,7 @@ inline void put_load_state(const LoadState& s) {
     load_attr = s.attr;
     saved_col = s.saved_col, saved_line = s.saved_line;
     below_drawing = s.below, at_drawing_end = s.at_end, last_line_on_prompt_row = s.last_line_live;
-    below_line = s.below_line;
+    below_line = s.below_line, below_glyphs = s.below_glyphs;
 }
 
 // "" when the two agree, otherwise what differs first.
@@ -80,7 +80,8 @@ inline std::string load_state_difference(const LoadState& want, const LoadState&
         num("saved line", want.saved_line, got.saved_line) || num("below the drawing", want.below, got.below) ||
         num("at the drawing's end", want.at_end, got.at_end) ||
         num("last line on the prompt row", want.last_line_live, got.last_line_live) ||
-        (want.below && num("line below the drawing", want.below_line, got.below_line)))
+        (want.below && num("line below the drawing", want.below_line, got.below_line)) ||
+        num("glyphs dropped below the drawing", want.below_glyphs, got.below_glyphs))
         return what;
     // Outside a sequence the buffer holds only what the last one left, which
     // nothing reads again.
