@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -55,13 +56,42 @@ const BenchArt& bench_art() {
     return art;
 }
 
-// The console and drawing as load_ansi leaves them once the name is read.
+// The console and drawing as load_ansi leaves them once the file is open.
 void start_load() {
     console_reset();
     clear_drawing();
     window(1, 3, 80, 25);
-    textattr(14);
     begin_load();
+    begin_art(UINT64_MAX);
+}
+
+// Files of art that only goes down the page, as nearly all art does: no
+// cursor moves up, no positions, no clears. Each is loaded as a file of its
+// own, from a cleared drawing.
+std::vector<std::vector<std::uint8_t>> scrolling_files() {
+    std::vector<std::vector<std::uint8_t>> out;
+    std::vector<std::filesystem::path> paths;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(GLYPHMERE_SAMPLES_DIR, ec))
+        if (entry.is_regular_file()) paths.push_back(entry.path());
+    if (paths.empty())
+        for (const auto& entry : std::filesystem::directory_iterator(GLYPHMERE_ART_DIR, ec))
+            if (entry.is_regular_file()) paths.push_back(entry.path());
+    std::sort(paths.begin(), paths.end());
+    for (const auto& p : paths) {
+        std::ifstream in(p, std::ios::binary);
+        std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        bool down = true;
+        for (std::size_t i = 0; i + 1 < bytes.size() && down; ++i) {
+            if (bytes[i] != 27 || bytes[i + 1] != '[') continue;
+            std::size_t end = i + 2;
+            while (end < bytes.size() && !(bytes[end] >= 'A' && bytes[end] <= 127 && bytes[end] != '[')) ++end;
+            if (end < bytes.size() && std::string_view("AHfJu").find(static_cast<char>(bytes[end])) != std::string_view::npos)
+                down = false;
+        }
+        if (down && !bytes.empty()) out.push_back(std::move(bytes));
+    }
+    return out;
 }
 
 // The art over and over to 8 MB, as the end-to-end benchmark loads them:
@@ -107,6 +137,33 @@ void BM_LoadSamples(benchmark::State& state) { load_samples<load_bytes>(state); 
 void BM_LoadSamplesByteByByte(benchmark::State& state) { load_samples<load_bytes_one_at_a_time>(state); }
 void BM_Load8MB(benchmark::State& state) { load_samples<load_bytes, true>(state); }
 void BM_Load8MBByteByByte(benchmark::State& state) { load_samples<load_bytes_one_at_a_time, true>(state); }
+template <void (*loop)(const std::uint8_t*, std::size_t)>
+void load_scrolling_files(benchmark::State& state) {
+    const std::vector<std::vector<std::uint8_t>> files = scrolling_files();
+    std::size_t total = 0;
+    for (const auto& f : files) total += f.size();
+    if (files.empty()) {
+        state.SkipWithError("no art that only scrolls down");
+        return;
+    }
+    for (auto _ : state) {
+        for (const auto& f : files) {
+            state.PauseTiming();
+            start_load();
+            state.ResumeTiming();
+            loop(f.data(), f.size());
+            benchmark::DoNotOptimize(video_memory().data());
+            benchmark::ClobberMemory();
+        }
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(total));
+    state.counters["files"] = static_cast<double>(files.size());
+}
+
+void BM_LoadScrollingFiles(benchmark::State& state) { load_scrolling_files<load_bytes>(state); }
+void BM_LoadScrollingFilesByteByByte(benchmark::State& state) { load_scrolling_files<load_bytes_one_at_a_time>(state); }
+BENCHMARK(BM_LoadScrollingFiles);
+BENCHMARK(BM_LoadScrollingFilesByteByByte);
 BENCHMARK(BM_LoadSamples);
 BENCHMARK(BM_LoadSamplesByteByByte);
 BENCHMARK(BM_Load8MB)->Unit(benchmark::kMillisecond);

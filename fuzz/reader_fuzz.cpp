@@ -10,9 +10,11 @@
 // Besides the sanitizers, the harness checks the rules a load has to keep and
 // aborts on a broken one, which libFuzzer reports like a crash: the cursor
 // stays in the load window and is back on the drawing's rows before each
-// byte, the view stays within the buffer, nothing is written on the title
-// and menu rows, only blanking reaches the prompt line, and the buffer lines
-// below the view stay blank.
+// byte (the load window's last row only where it is the buffer's last line,
+// at the lowest view), the view stays within the buffer, nothing is written
+// on the title and menu rows, only blanking reaches the prompt line until it
+// shows the buffer's last line, and after the load the cursor is on the
+// view's rows.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -42,6 +44,8 @@ constexpr int load_top = 3, load_bottom = 25;
 
 // Rows 1 and 2 get something a stray write would disturb, blanks included.
 BufferLine title_row, menu_row, prompt_row;
+// Once the prompt line has been the buffer's last line, it holds art.
+bool prompt_row_was_last_line = false;
 
 HARNESS_ONLY Cell screen_cell(int col, int row) { return video_memory()[(row - 1) * screen_cols + (col - 1)]; }
 
@@ -65,6 +69,7 @@ void start_up() {
 // tell a stray write there.
 void start_load() {
     start_test_load();
+    prompt_row_was_last_line = false;
     gettext(1, screen_rows, screen_cols, screen_rows, prompt_row.data());
 }
 
@@ -74,25 +79,30 @@ HARNESS_ONLY void check_between_bytes() {
     if (info.left != 1 || info.top != load_top || info.right != screen_cols || info.bottom != load_bottom)
         broken("the load window stays set");
     if (top_line < 0 || top_line > max_top_line) broken("top_line within the buffer");
-    if (cur_y < 1 || cur_y > view_rows) broken("cur_y on the drawing's rows");
+    const bool lowest = top_line == max_top_line;
+    if (cur_y < 1 || cur_y > view_rows + (lowest ? 1 : 0)) broken("cur_y on the drawing's rows");
+    if (at_drawing_end != (lowest && cur_y == view_rows + 1)) broken("at the drawing's end just on its last line");
+    if (below_drawing && !at_drawing_end) broken("below the drawing only from its last line");
+    if (last_line_on_prompt_row != lowest) broken("the prompt line is the last line at the lowest view alone");
+    prompt_row_was_last_line |= last_line_on_prompt_row;
     if (cur_x < 1 || cur_x > screen_cols) broken("cur_x on the screen");
     if (wherey() != cur_y || wherex() != cur_x) broken("the cursor is where cur_x and cur_y say");
     const Collector c = collector_state();
     if (c.length >= c.sequence.size() || (c.length > 0 && c.sequence[c.length] != 0))
         broken("a sequence being collected ends in a 0 inside its buffer");
     if (!row_is(1, title_row) || !row_is(2, menu_row)) broken("rows 1 and 2 untouched");
-    for (int c = 1; c <= screen_cols; ++c) {
+    for (int c = 1; c <= screen_cols && !prompt_row_was_last_line; ++c) {
         const Cell cell = screen_cell(c, screen_rows);
         if (!(cell == prompt_row[c - 1]) && cell.ch != ' ') broken("only blanking reaches the prompt line");
     }
 }
 
 HARNESS_ONLY void check_after_load() {
-    check_between_bytes();
-    const Cell blank{' ', 0x0F};
-    for (int line = top_line + view_rows; line < buffer_lines; ++line)
-        for (const Cell& c : text_buf[line])
-            if (!(c == blank)) broken("buffer lines below the view stay blank");
+    if (top_line < 0 || top_line > max_top_line) broken("top_line within the buffer");
+    if (cur_y < 1 || wherey() != cur_y || wherex() != cur_x) broken("the cursor is where cur_x and cur_y say");
+    if (!row_is(1, title_row) || !row_is(2, menu_row)) broken("rows 1 and 2 untouched");
+    if (cur_y > view_rows || at_drawing_end || below_drawing || last_line_on_prompt_row)
+        broken("after the load the cursor is on the view's rows");
 }
 
 // The read sizes come from the input itself, so the fuzzer steers where

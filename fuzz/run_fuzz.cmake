@@ -7,6 +7,7 @@
 #    to run (`make fuzz`).
 #   cmake -DSOURCE_DIR=<fuzz dir> -DBUILD_DIR=<tree> -DTARGET=<target>
 #         -DART=<test art, or empty> -DSAMPLES=<real sample art, used when it is there>
+#         -DSCENE_SAMPLES=<real art of the scene's rules, used when it is there>
 #         -DSEED=<n> (-DRUNS=<n> | -DSECONDS=<n>) -P run_fuzz.cmake
 foreach(var SOURCE_DIR BUILD_DIR TARGET SEED)
   if(NOT DEFINED ${var})
@@ -55,13 +56,16 @@ if(ART)
   endif()
   list(APPEND seeds ${ART})
 endif()
-if(SAMPLES)
-  if(IS_DIRECTORY "${SAMPLES}")
-    list(APPEND seeds ${SAMPLES})
-  else()
-    message(STATUS "no real sample art in \"${SAMPLES}\"; seeding without it")
+foreach(dir IN ITEMS "${SAMPLES}" "${SCENE_SAMPLES}")
+  if(dir STREQUAL "")
+    continue()
   endif()
-endif()
+  if(IS_DIRECTORY "${dir}")
+    list(APPEND seeds ${dir})
+  else()
+    message(STATUS "no real art in \"${dir}\"; seeding without it")
+  endif()
+endforeach()
 execute_process(COMMAND ${BUILD_DIR}/${TARGET} ${limit} -seed=${SEED} -max_len=4096 -timeout=10
                         -print_final_stats=1 -artifact_prefix=${BUILD_DIR}/findings/ ${corpus} ${seeds}
                 RESULT_VARIABLE rc)

@@ -23,12 +23,14 @@ echo "renderer against libvterm, $frames frames per terminal"
 GLYPHMERE_RENDER_SEED=$seed GLYPHMERE_RENDER_FRAMES=$frames \
     "$build/glyphmere_tests" --gtest_filter='RendererVsVterm.*' --gtest_brief=1 || failed="$failed renderer"
 for target in reader decoder program; do
-    art="" samples=""
-    if [ "$target" = reader ]; then art="$root/tests/art"; samples=$(cached GLYPHMERE_SAMPLES_DIR); fi
+    art="" samples="" scene=""
+    if [ "$target" = reader ]; then
+        art="$root/tests/art" samples=$(cached GLYPHMERE_SAMPLES_DIR) scene=$(cached GLYPHMERE_SCENE_SAMPLES_DIR)
+    fi
     if [ "$target" = program ]; then art="$root/fuzz/program-seeds"; fi
     echo "$target fuzz target, $seconds seconds"
     cmake -DSOURCE_DIR="$root/fuzz" -DBUILD_DIR="$build/fuzz-build-$target" -DTARGET="${target}_fuzz" \
-          -DART="$art" -DSAMPLES="$samples" -DSEED="$seed" -DSECONDS="$seconds" \
+          -DART="$art" -DSAMPLES="$samples" -DSCENE_SAMPLES="$scene" -DSEED="$seed" -DSECONDS="$seconds" \
           -P "$root/fuzz/run_fuzz.cmake" || failed="$failed $target"
 done
 if [ -n "$failed" ]; then

@@ -1,8 +1,10 @@
 // The escape interpreter: sequences fed byte by byte into a console set up as
-// a load leaves it (load window rows 3-25, the name prompt's yellow on black),
-// each case pinning where the cursor goes, what the attribute becomes and
-// which cells are blanked. Every case starts in a fresh child, so load_attr,
-// saved_x and saved_y hold their start-up values (0).
+// a load leaves it (load window rows 3-25), each case pinning where the
+// cursor goes, where the view goes, what the attribute becomes and which
+// cells are blanked. The text attribute in force is yellow on black (14),
+// apart from load_attr, so that blanking shows which one it used. Every case
+// starts in a fresh child, so load_attr (7) and the saved place (line 1,
+// column 1) hold their start-up values.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -30,6 +32,7 @@ struct EscapeCase {
     int want_x = -1, want_y = -1;  // cursor after; -1: where it was
     int want_attr = -1;        // text attribute after; -1: not checked
     std::function<void(const ScenarioResult&)> check = {};
+    int want_top = -1;         // top_line after; -1: as before
 };
 
 // Every cell of the load window holds '.', so blanking shows.
@@ -60,38 +63,30 @@ int blanks_from(const ScreenImage& s, int row, int col, Attr attr) {
 const std::string esc = "\x1b";
 
 const EscapeCase cases[] = {
-    // Cursor positioning, with the row offset while top_line is below 20.
-    {"H_without_parameters_stays", esc + "[H", 0, 7, 4, 7, 4},
-    {"H_with_row_only_stays", esc + "[5H", 0, 7, 4, 7, 4},
-    {"H_with_column_0_stays", esc + "[3;0H", 0, 7, 4, 7, 4},
+    // Cursor positioning: a missing or 0 row or column is 1, a target past an
+    // edge stops at the edge.
+    {"H_without_parameters_is_top_left", esc + "[H", 0, 7, 4, 1, 1},
+    {"H_with_row_only_is_column_1", esc + "[5H", 0, 7, 4, 1, 5},
+    {"H_with_column_only_is_row_1", esc + "[;7H", 0, 7, 4, 7, 1},
+    {"H_with_column_0_is_column_1", esc + "[3;0H", 0, 7, 4, 1, 3},
+    {"H_0_0_is_top_left", esc + "[0;0H", 0, 7, 4, 1, 1},
     {"H_1_1_is_load_window_top_left", esc + "[1;1H", 0, 7, 4, 1, 1},
     {"f_moves_like_H", esc + "[12;40f", 0, 7, 4, 40, 12},
-    {"f_without_parameters_stays", esc + "[f", 0, 7, 4, 7, 4},
-    {"H_reaches_prompt_row_23", esc + "[23;80H", 0, 7, 4, 80, 23},
-    {"H_below_load_window_stays", esc + "[24;1H", 0, 7, 4, 7, 4},
-    {"H_beyond_column_80_stays", esc + "[2;81H", 0, 7, 4, 7, 4},
-    {"H_row_counts_from_drawing_top_at_top_line_5", esc + "[10;1H", 5, 7, 4, 1, 5},
-    {"H_row_scrolled_out_of_view_is_ignored", esc + "[3;1H", 5, 7, 4, 7, 4},
-    {"H_last_offset_at_top_line_19", esc + "[21;1H", 19, 7, 4, 1, 2},
-    {"H_rows_count_from_view_from_top_line_20", esc + "[21;1H", 20, 7, 4, 1, 21},
-    {"H_rows_count_from_view_at_top_line_25", esc + "[10;1H", 25, 7, 4, 1, 10},
-    // Relative moves count from the cursor whatever the view: a missing or
-    // zero count is 1, and the row offset of H plays no part.
+    {"f_without_parameters_is_top_left", esc + "[f", 0, 7, 4, 1, 1},
+    {"H_beyond_column_80_stops_at_80", esc + "[2;81H", 0, 7, 4, 80, 2},
+    {"H_negative_row_stops_at_line_1", esc + "[-4;9H", 0, 7, 4, 9, 1},
+    // Relative moves: a missing or zero count is 1; they too stop at the edges.
     {"A_moves_up_one", esc + "[A", 0, 7, 4, 7, 3},
     {"A_with_0_moves_one", esc + "[0A", 0, 7, 4, 7, 3},
-    {"A_at_top_line_3_from_row_10", esc + "[A", 3, 7, 10, 7, 9},
-    {"B_at_top_line_3_from_row_5", esc + "[2B", 3, 7, 5, 7, 7},
-    {"A_at_top_line_19", esc + "[3A", 19, 7, 10, 7, 7},
-    {"B_at_top_line_19", esc + "[3B", 19, 7, 10, 7, 13},
-    {"A_at_top_line_20", esc + "[3A", 20, 7, 10, 7, 7},
-    {"B_at_top_line_40", esc + "[B", 40, 7, 10, 7, 11},
     {"B_moves_down", esc + "[3B", 0, 7, 4, 7, 7},
-    {"A_on_row_1_stays", esc + "[A", 0, 7, 1, 7, 1},
+    {"A_on_line_1_stays", esc + "[A", 0, 7, 1, 7, 1},
+    {"A_past_line_1_stops_there", esc + "[20A", 0, 7, 10, 7, 1},
     {"C_moves_right", esc + "[30C", 0, 50, 4, 80, 4},
-    {"C_beyond_column_80_stays", esc + "[100C", 0, 50, 4, 50, 4},
-    {"C_one_beyond_column_80_stays", esc + "[31C", 0, 50, 4, 50, 4},
+    {"C_beyond_column_80_stops_at_80", esc + "[100C", 0, 50, 4, 80, 4},
+    {"C_one_beyond_column_80_stops_at_80", esc + "[31C", 0, 50, 4, 80, 4},
     {"D_moves_left", esc + "[4D", 0, 5, 4, 1, 4},
-    {"D_beyond_column_1_stays", esc + "[5D", 0, 5, 4, 5, 4},
+    {"D_255_is_column_1", esc + "[255D", 0, 50, 4, 1, 4},
+    {"D_beyond_column_1_stops_at_1", esc + "[5D", 0, 5, 4, 1, 4},
     {"D_without_count_moves_one", esc + "[D", 0, 5, 4, 4, 4},
     {"C_negative_count_moves_left", esc + "[-2C", 0, 5, 4, 3, 4},
     {"count_is_cut_to_16_bits", esc + "[65539C", 0, 5, 4, 8, 4},
@@ -101,14 +96,60 @@ const EscapeCase cases[] = {
     {"non_number_parameter_is_0", esc + "[?3C", 0, 5, 4, 6, 4},
     {"second_esc_inside_is_collected_and_ends_the_number", esc + "[2" + esc + "[9C", 0, 5, 4, 7, 4},
 
+    // Rows are lines of the whole drawing, whatever top_line is. A line
+    // outside the view brings the view to it by the fewest lines: to the top
+    // row when it lies above, to row 22 when it lies below (top_line 226 at
+    // the most, where the load window's last row is line 249).
+    // {name, bytes, top_line before, column and row before, column and row after, ..., top_line after}
+    {"at_top_0_H_inside", esc + "[10;5H", 0, 7, 4, 5, 10, -1, {}, 0},
+    {"at_top_0_H_below", esc + "[30;5H", 0, 7, 4, 5, 22, -1, {}, 8},
+    {"at_top_0_A_above_stops_at_line_1", esc + "[9A", 0, 7, 4, 7, 1, -1, {}, 0},
+    {"at_top_0_B_below", esc + "[30B", 0, 7, 10, 7, 22, -1, {}, 18},
+    {"at_top_19_H_above", esc + "[5;1H", 19, 7, 4, 1, 1, -1, {}, 4},
+    {"at_top_19_H_inside", esc + "[21;1H", 19, 7, 4, 1, 2, -1, {}, 19},
+    {"at_top_19_H_below", esc + "[60;1H", 19, 7, 4, 1, 22, -1, {}, 38},
+    {"at_top_19_A_above", esc + "[A", 19, 7, 1, 7, 1, -1, {}, 18},
+    {"at_top_19_B_inside", esc + "[3B", 19, 7, 4, 7, 7, -1, {}, 19},
+    {"at_top_19_B_below", esc + "[40B", 19, 7, 22, 7, 22, -1, {}, 59},
+    {"at_top_20_H_above", esc + "[10;1H", 20, 7, 4, 1, 1, -1, {}, 9},
+    {"at_top_20_H_inside", esc + "[21;1H", 20, 7, 4, 1, 1, -1, {}, 20},
+    {"at_top_20_H_one_below", esc + "[43;1H", 20, 7, 4, 1, 22, -1, {}, 21},
+    {"at_top_20_A_above", esc + "[A", 20, 7, 1, 7, 1, -1, {}, 19},
+    {"at_top_20_A_inside", esc + "[3A", 20, 7, 10, 7, 7, -1, {}, 20},
+    {"at_top_100_H_above", esc + "[1;1H", 100, 7, 4, 1, 1, -1, {}, 0},
+    {"at_top_100_H_inside", esc + "[110;3H", 100, 7, 4, 3, 10, -1, {}, 100},
+    {"at_top_100_H_below_to_line_249", esc + "[249;1H", 100, 7, 4, 1, 23, -1, {}, 226},
+    {"at_top_100_A_above", esc + "[100A", 100, 7, 1, 7, 1, -1, {}, 0},
+    {"at_top_100_B_below", esc + "[50B", 100, 7, 22, 7, 22, -1, {}, 150},
+    {"at_top_100_s_u_above_and_below",
+     esc + "[51;7H" + esc + "[s" + esc + "[200;1H" + esc + "[u", 100, 7, 4, 7, 1, -1, {}, 50},
+    {"at_top_226_H_above", esc + "[200;1H", 226, 7, 4, 1, 1, -1, {}, 199},
+    {"at_top_226_H_inside", esc + "[240;1H", 226, 7, 4, 1, 14, -1, {}, 226},
+    {"at_top_226_H_below_stops_at_line_249", esc + "[300;1H", 226, 7, 4, 1, 23, -1, {}, 226},
+    {"at_top_226_A_above", esc + "[30A", 226, 7, 1, 7, 1, -1, {}, 196},
+    {"at_top_226_B_to_line_249", esc + "[B", 226, 7, 22, 7, 23, -1, {}, 226},
+    {"at_top_226_B_stops_at_line_249", esc + "[5B", 226, 7, 22, 7, 23, -1, {}, 226},
+    // f as H; u back to a line above, inside or below the view; ESC [ 2 J
+    // home from anywhere.
+    {"at_top_0_f_below", esc + "[100;2f", 0, 7, 4, 2, 22, -1, {}, 78},
+    {"at_top_19_f_inside", esc + "[40;80f", 19, 7, 4, 80, 21, -1, {}, 19},
+    {"at_top_20_f_above", esc + "[1;1f", 20, 7, 4, 1, 1, -1, {}, 0},
+    {"at_top_226_f_inside", esc + "[227;9f", 226, 7, 4, 9, 1, -1, {}, 226},
+    {"at_top_0_u_below", esc + "[40;3H" + esc + "[s" + esc + "[H" + esc + "[u", 0, 7, 4, 3, 22, -1, {}, 18},
+    {"at_top_19_u_inside", esc + "[s" + esc + "[9A" + esc + "[u", 19, 7, 15, 7, 15, -1, {}, 19},
+    {"at_top_20_u_above", esc + "[5;5H" + esc + "[s" + esc + "[100;1H" + esc + "[u", 20, 7, 4, 5, 1, -1, {}, 4},
+    {"at_top_226_u_above", esc + "[u", 226, 7, 4, 1, 1, -1, {}, 0},
+    {"at_top_19_J_2_homes_the_view", esc + "[2J", 19, 7, 4, 1, 1, -1, {}, 0},
+    {"at_top_226_J_2_homes_the_view", esc + "[2J", 226, 7, 23, 1, 1, -1, {}, 0},
+
     // Save and restore: u goes back to the very place s saved.
     {"s_then_u_returns", esc + "[5;10H" + esc + "[s" + esc + "[1;1H" + esc + "[u", 0, 7, 4, 10, 5},
     {"s_then_u_at_top_line_3", esc + "[10;20H" + esc + "[s" + esc + "[2A" + esc + "[5D" + esc + "[u", 3, 7, 4, 20, 7},
-    {"s_then_u_at_top_line_19", esc + "[C" + esc + "[s" + esc + "[5D" + esc + "[u", 19, 7, 12, 8, 12},
     {"s_then_u_at_top_line_20", esc + "[C" + esc + "[s" + esc + "[5D" + esc + "[2A" + esc + "[u", 20, 7, 12, 8, 12},
-    {"u_before_any_s_stays", esc + "[u", 0, 7, 4, 7, 4},
+    {"u_before_any_s_is_line_1_column_1", esc + "[u", 0, 7, 4, 1, 1},
+    {"u_before_any_s_brings_the_top_into_view", esc + "[u", 100, 7, 4, 1, 1, -1, {}, 0},
 
-    // Select graphic rendition.
+    // Select graphic rendition.    // Select graphic rendition.
     {"sgr_reset_then_bright_yellow_on_blue", esc + "[0;1;33;44m", 0, 7, 4, -1, -1, 30},
     {"sgr_7_swaps_colours", esc + "[0;1;33;44m" + esc + "[7m", 0, 7, 4, -1, -1, 105},
     {"sgr_light_blue_on_light_grey", esc + "[0m" + esc + "[1;34;47m", 0, 7, 4, -1, -1, 121},
@@ -120,16 +161,48 @@ const EscapeCase cases[] = {
     {"sgr_empty_first_parameter_is_0", esc + "[1;31m" + esc + "[;32m", 0, 7, 4, -1, -1, 2},
     {"sgr_trailing_semicolon_adds_nothing", esc + "[1;31;m", 0, 7, 4, -1, -1, 12},
     {"sgr_foreground_keeps_bright_and_background", esc + "[1;44;31m" + esc + "[32m", 0, 7, 4, -1, -1, 0x1A},
-    {"sgr_background_keeps_foreground_and_blink", esc + "[5;41m" + esc + "[42m", 0, 7, 4, -1, -1, 0xA0},
+    {"sgr_background_keeps_foreground_and_blink", esc + "[5;41m" + esc + "[42m", 0, 7, 4, -1, -1, 0xA7},
     {"sgr_question_7_is_a_reset", esc + "[?7m", 0, 7, 4, -1, -1, 7},
     {"sgr_low_16_bits_of_65567_is_31", esc + "[65567m", 0, 7, 4, -1, -1, 4},
     {"sgr_low_16_bits_of_minus_65505_is_31", esc + "[-65505m", 0, 7, 4, -1, -1, 4},
-    {"sgr_other_codes_do_nothing", esc + "[1;31m" + esc + "[2;3;6;9;29;38;39;48;49;90m", 0, 7, 4, -1, -1, 12},
-    {"sgr_11th_and_12th_parameters_ignored", esc + "[1;1;1;1;1;1;1;1;1;1;5;31m", 0, 7, 4, -1, -1, 0x08},
+    {"sgr_other_codes_do_nothing", esc + "[1;31m" + esc + "[2;3;6;9;29;39;49;90;100m", 0, 7, 4, -1, -1, 12},
+    {"sgr_11th_and_12th_parameters_ignored", esc + "[1;1;1;1;1;1;1;1;1;1;5;31m", 0, 7, 4, -1, -1, 0x0F},
     {"sgr_15_digit_parameter_reads_nine", esc + "[000000031000000m", 0, 7, 4, -1, -1, 4},
 
+    // Extended colours take their numbers with them: the foreground becomes
+    // the nearest of the sixteen PC colours, the background the nearest of
+    // the eight dark ones, blink stays.
+    {"sgr_256_red_196_is_red", esc + "[38;5;196m", 0, 7, 4, -1, -1, 0x04},
+    {"sgr_256_index_1_is_red_not_bright", esc + "[38;5;1m", 0, 7, 4, -1, -1, 0x04},
+    {"sgr_256_index_5_is_magenta_not_blink", esc + "[38;5;5m", 0, 7, 4, -1, -1, 0x05},
+    {"sgr_256_index_9_is_light_red", esc + "[38;5;9m", 0, 7, 4, -1, -1, 0x0C},
+    {"sgr_256_background_7_is_grey_not_reverse", esc + "[48;5;7m", 0, 7, 4, -1, -1, 0x77},
+    {"sgr_256_background_196_is_dark_red", esc + "[48;5;196m", 0, 7, 4, -1, -1, 0x47},
+    {"sgr_256_cube_21_is_blue", esc + "[38;5;21m", 0, 7, 4, -1, -1, 0x01},
+    {"sgr_256_cube_226_is_yellow", esc + "[38;5;226m", 0, 7, 4, -1, -1, 0x0E},
+    {"sgr_256_grey_240_is_dark_grey", esc + "[38;5;240m", 0, 7, 4, -1, -1, 0x08},
+    {"sgr_256_grey_244_is_light_grey", esc + "[38;5;244m", 0, 7, 4, -1, -1, 0x07},
+    {"sgr_256_index_past_255_does_nothing", esc + "[31m" + esc + "[38;5;256m", 0, 7, 4, -1, -1, 0x04},
+    {"sgr_rgb_tie_goes_to_the_lower_colour", esc + "[38;2;255;128;0m", 0, 7, 4, -1, -1, 0x06},
+    {"sgr_rgb_tie_of_black_and_blue", esc + "[38;2;0;0;85m", 0, 7, 4, -1, -1, 0x00},
+    {"sgr_rgb_white_background_is_light_grey", esc + "[48;2;255;255;255m", 0, 7, 4, -1, -1, 0x77},
+    {"sgr_rgb_then_bright", esc + "[38;2;0;0;255;1m", 0, 7, 4, -1, -1, 0x09},
+    {"sgr_rgb_channel_past_255_does_nothing", esc + "[31m" + esc + "[38;2;300;0;0m", 0, 7, 4, -1, -1, 0x04},
+    {"sgr_extended_keeps_blink", esc + "[5m" + esc + "[38;5;196m" + esc + "[48;5;21m", 0, 7, 4, -1, -1, 0x94},
+    {"sgr_extended_foreground_clears_bright", esc + "[1;37m" + esc + "[38;5;1m", 0, 7, 4, -1, -1, 0x04},
+    {"sgr_both_extended_in_one_sequence", esc + "[38;2;255;255;85;48;2;0;0;170m", 0, 7, 4, -1, -1, 0x1E},
+    {"sgr_unknown_form_takes_its_number", esc + "[38;7;31m", 0, 7, 4, -1, -1, 0x04},
+    {"sgr_256_cut_short_changes_nothing", esc + "[1;38;5m", 0, 7, 4, -1, -1, 0x0F},
+    {"sgr_rgb_cut_short_changes_nothing", esc + "[31;38;2;1;2m", 0, 7, 4, -1, -1, 0x04},
+    {"sgr_38_alone_changes_nothing", esc + "[31m" + esc + "[38m", 0, 7, 4, -1, -1, 0x04},
+    {"truecolour_t_foreground", esc + "[1;255;0;0t", 0, 7, 4, 7, 4, 0x04},
+    {"truecolour_t_background", esc + "[0;0;0;170t", 0, 7, 4, 7, 4, 0x17},
+    {"truecolour_t_yellow_background_is_light_grey", esc + "[0;255;255;85t", 0, 7, 4, 7, 4, 0x77},
+    {"truecolour_t_cut_short_changes_nothing", esc + "[1;0;0t", 0, 7, 4, 7, 4, 0x07},
+    {"truecolour_t_other_first_number_changes_nothing", esc + "[2;1;2;3t", 0, 7, 4, 7, 4, 0x07},
+
     // Sequences that carry out nothing still end in load_attr.
-    {"private_mode_changes_only_the_attribute", esc + "[?7h", 0, 7, 4, 7, 4, 0},
+    {"private_mode_changes_only_the_attribute", esc + "[?7h", 0, 7, 4, 7, 4, 7},
     {"unknown_command_changes_only_the_attribute", esc + "[1;31m" + esc + "[5X", 0, 7, 4, 7, 4, 12},
     {"del_ends_a_sequence", esc + "[1;31m" + esc + "[2\x7f", 0, 7, 4, 7, 4, 12},
     {"esc_then_other_byte_is_not_carried_out", esc + "[1;31m" + esc + "H", 0, 7, 4, 7, 4, 12},
@@ -141,25 +214,35 @@ const EscapeCase cases[] = {
     // Over-long sequences: a full esc_buf swallows the rest up to the final
     // byte and the sequence is dropped.
     {"77_bytes_after_bracket_fit", esc + "[31" + std::string(74, ' ') + "m", 0, 7, 4, -1, -1, 4},
-    {"78_bytes_after_bracket_are_dropped", esc + "[31" + std::string(75, ' ') + "m", 0, 7, 4, 7, 4, 0},
-    {"sequence_of_200_parameter_bytes_is_dropped", esc + "[1;31" + std::string(196, ';') + "m", 0, 7, 4, 7, 4, 0},
+    {"78_bytes_after_bracket_are_dropped", esc + "[31" + std::string(75, ' ') + "m", 0, 7, 4, 7, 4, 7},
+    {"sequence_of_200_parameter_bytes_is_dropped", esc + "[1;31" + std::string(196, ';') + "m", 0, 7, 4, 7, 4, 7},
     {"after_a_dropped_sequence_the_next_is_read",
      esc + "[1;31" + std::string(100, ';') + "m" + esc + "[1;32m", 0, 7, 4, -1, -1, 10},
     {"lead_in_inside_overlong_sequence_still_counts", esc + "[" + std::string(90, '1') + "\x10" "4", 0, 7, 4, 7, 4, 31},
 
-    // Erasing.
-    {"J_2_blanks_load_window_and_homes", esc + "[2J", 0, 7, 4, 1, 1, 0,
+    // Erasing. ESC [ 2 J blanks the whole drawing, not only the window, in
+    // the attribute in force, and puts the cursor and the view home.
+    {"J_2_blanks_load_window_and_homes", esc + "[2J", 0, 7, 4, 1, 1, 7,
      [](const ScenarioResult& r) {
          for (int row = load_top; row <= screen_rows; ++row)
              EXPECT_EQ(blanks_from(r.screen, row, 1, 14), 80) << "row " << row;
          EXPECT_EQ(cell(r.screen, 1, 2), (Cell{' ', 7})) << "the menu bar stays";
      }},
-    {"J_without_2_blanks_nothing", esc + "[J" + esc + "[1J" + esc + "[0J" + esc + "[3J", 0, 7, 4, 7, 4, 0,
+    {"J_2_blanks_the_whole_drawing_and_shows_its_top", esc + "[2J", 100, 7, 4, 1, 1, 7,
+     [](const ScenarioResult& r) {
+         for (int line = 0; line < buffer_lines; ++line)
+             for (int c = 0; c < screen_cols; ++c)
+                 ASSERT_EQ(r.text_buf[line][c], (Cell{' ', 14})) << "line " << line << " column " << c + 1;
+         for (int row = load_top; row <= screen_rows; ++row)
+             EXPECT_EQ(blanks_from(r.screen, row, 1, 14), 80) << "row " << row;
+     },
+     0},
+    {"J_without_2_blanks_nothing", esc + "[J" + esc + "[1J" + esc + "[0J" + esc + "[3J", 0, 7, 4, 7, 4, 7,
      [](const ScenarioResult& r) {
          for (int row = load_top; row <= screen_rows; ++row)
              EXPECT_EQ(cell(r.screen, 7, row), (Cell{'.', filler_attr})) << "row " << row;
      }},
-    {"K_blanks_to_end_of_row_in_attribute_before", esc + "[5K", 0, 40, 5, 40, 5, 0,
+    {"K_blanks_to_end_of_row_in_attribute_before", esc + "[5K", 0, 40, 5, 40, 5, 7,
      [](const ScenarioResult& r) {
          EXPECT_EQ(blanks_from(r.screen, 7, 40, 14), 41);
          EXPECT_EQ(cell(r.screen, 39, 7), (Cell{'.', filler_attr}));
@@ -186,6 +269,7 @@ TEST_P(EscapeSequences, LeaveCursorAttributeAndCells) {
     if (c.want_attr >= 0) {
         EXPECT_EQ(r.attr, c.want_attr) << "text attribute";
     }
+    EXPECT_EQ(r.editor.top_line, c.want_top < 0 ? c.top : c.want_top) << "top_line";
     EXPECT_EQ(r.info.top, load_top) << "the load window stays";
     if (c.check) c.check(r);
 }

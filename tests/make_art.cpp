@@ -190,40 +190,184 @@ std::string hearts_and_arrows() {
     return out + "last\x10";
 }
 
-// A picture with its SAUCE record after a Ctrl-Z, which the reader draws like
-// any other bytes. The file size in the record is chosen so that none of its
-// bytes is one the reader acts on.
-std::string sauce_record() {
-    std::string art;
-    for (int row = 0; row < 12; ++row)
-        art += sgr(static_cast<Attr>(0x01 + row % 7)) + std::string(static_cast<std::size_t>(40 + 3 * row), full) +
-               sgr(0x07) + " sauce\r\n";
-    const auto acts_on = [](std::uint8_t b) { return b == 3 || b == 7 || b == 8 || b == 10 || b == 13 || b == 16 || b == 27; };
-    for (;;) {
-        const auto n = static_cast<std::uint32_t>(art.size());
-        bool ok = true;
-        for (int i = 0; i < 4; ++i) ok = ok && !acts_on(static_cast<std::uint8_t>(n >> (8 * i)));
-        if (ok) break;
-        art += ' ';
-    }
+// The SAUCE record of a picture of `lines` lines whose art is `art_bytes`
+// long, with `comments` comment lines before it.
+std::string sauce(std::string_view title, std::uint32_t art_bytes, int lines, int comments) {
     const auto field = [](std::string_view s, std::size_t width) {
         std::string f(s);
         f.resize(width, ' ');
         return f;
     };
-    std::string rec = "SAUCE00" + field("sauce-record", 35) + field("glyphmere tests", 20) + field("", 20) + "20261223";
-    const auto size = static_cast<std::uint32_t>(art.size());
-    for (int i = 0; i < 4; ++i) rec += static_cast<char>(size >> (8 * i));
+    std::string rec = "SAUCE00" + field(title, 35) + field("glyphmere tests", 20) + field("", 20) + "20261223";
+    for (int i = 0; i < 4; ++i) rec += static_cast<char>(art_bytes >> (8 * i));
     rec += '\x01';                     // data type: character
     rec += '\x01';                     // file type: ANSi
     rec += std::string("\x50\x00", 2);  // width 80
-    rec += std::string("\x0C\x00", 2);  // 12 lines
+    rec += static_cast<char>(lines);
+    rec += '\0';
     rec += std::string(4, '\0');
-    rec += '\0';  // no comments
+    rec += static_cast<char>(comments);
     rec += '\0';  // flags
     rec += "IBM VGA";
     rec.resize(128, '\0');
-    return art + "\x1a" + rec;
+    return rec;
+}
+
+// Bars of shades, one per line, for the SAUCE files.
+std::string sauce_art(int rows, std::string_view label) {
+    std::string art;
+    for (int row = 0; row < rows; ++row)
+        art += sgr(static_cast<Attr>(0x01 + row % 7)) + std::string(static_cast<std::size_t>(40 + 3 * row), full) +
+               sgr(0x07) + " " + std::string(label) + "\r\n";
+    return art;
+}
+
+// A comment block and several Ctrl-Z bytes before the record: none of it
+// is drawn.
+std::string sauce_with_comments() {
+    const std::string art = sauce_art(8, "comments");
+    std::string block = "COMNT";
+    for (const char* line : {"Two comment lines, each 64 bytes,", "which the reader keeps and never draws."}) {
+        std::string l = line;
+        l.resize(64, ' ');
+        block += l;
+    }
+    return art + "\x1a\x1a\x1a" + block + sauce("sauce-with-comments", static_cast<std::uint32_t>(art.size()), 8, 2);
+}
+
+// A record straight after the art, with no Ctrl-Z: it is not drawn either.
+std::string sauce_without_ctrl_z() {
+    const std::string art = sauce_art(6, "no ctrl-z");
+    return art + sauce("sauce-without-ctrl-z", static_cast<std::uint32_t>(art.size()), 6, 0);
+}
+
+// A Ctrl-Z inside the art, followed by more art, is a glyph (an arrow); the
+// one at the end of the file is not.
+std::string ctrl_z_inside_the_art() {
+    std::string out;
+    for (int row = 0; row < 6; ++row)
+        out += sgr(static_cast<Attr>(0x0A + row % 5)) + "arrow \x1a then more art " + std::string(20, medium) + "\r\n";
+    return out + "\x1a";
+}
+
+// Lines ended by LF alone, as BBS menus stored on Unix are, between lines
+// ended by CR LF and a CR alone that writes over its own line.
+std::string bare_line_feeds() {
+    std::string out;
+    for (int row = 0; row < 16; ++row) {
+        out += sgr(static_cast<Attr>(0x09 + row % 7)) + std::string(static_cast<std::size_t>(8 + row * 4), dark) + " menu " +
+               std::to_string(row + 1);
+        out += row % 4 == 3 ? "\r\n" : row % 4 == 1 ? "\rLF\n" : "\n";
+    }
+    return out;
+}
+
+// ESC [ H and ESC [ f with parameters left out or 0: the top-left corner,
+// row n column 1, row 1 column n.
+std::string home_and_missing_parameters() {
+    std::string out = sgr(0x1E);
+    out += esc + "10;30H" + "centre" + esc + "H" + "top-left" + esc + "5H" + "row 5" + esc + ";40H" + "row 1 column 40";
+    out += esc + "0;0f" + sgr(0x1F) + "T" + esc + "8;0H" + "row 8" + esc + "f" + esc + "2B" + "row 3";
+    for (int row = 12; row <= 20; ++row) out += esc + std::to_string(row) + "H" + sgr(static_cast<Attr>(0x20 + row)) + std::string(30, light);
+    return out;
+}
+
+// Moves past an edge stop at the edge: ESC [ 255 D is the start of the line,
+// ESC [ 100 C its end, ESC [ 99 A the first line.
+std::string moves_past_the_edges() {
+    std::string out;
+    // Each row ends on its "<" in column 80, and the PC's wrap starts the next.
+    for (int row = 0; row < 12; ++row)
+        out += sgr(static_cast<Attr>(0x0B + row % 4)) + "row " + std::to_string(row + 1) + esc + "255D" + ">" + esc + "40C" +
+               "mid" + esc + "100C" + "<";
+    out += sgr(0x4F) + esc + "99A" + esc + "300C" + "!" + esc + "999;999H" + "?";
+    return out;
+}
+
+// Text before the first colour sequence, and text after a leading clear,
+// are light grey on black.
+std::string grey_start() {
+    std::string out = esc + "2J" + "plain text before any colour\r\n";
+    for (int row = 0; row < 8; ++row)
+        out += (row % 2 ? sgr(static_cast<Attr>(0x0C + row % 4)) : esc + "m") + "row " + std::to_string(row) + " " +
+               std::string(30, medium) + "\r\n";
+    return out + "plain again";
+}
+
+// 256-colour and 24-bit SGR: ramps through the palette's cube and greys and
+// through RGB, foreground over background, each drawn in the nearest PC
+// colours.
+std::string extended_colours() {
+    std::string out;
+    for (int row = 0; row < 10; ++row) {
+        for (int col = 0; col < 36; ++col) {
+            const int index = 16 + (row * 36 + col) % 216;
+            out += esc + "38;5;" + std::to_string(index) + ";48;5;" + std::to_string(232 + (row + col) % 24) + "m" + dark;
+        }
+        out += esc + "0m\r\n";
+    }
+    for (int row = 0; row < 8; ++row) {
+        for (int col = 0; col < 64; ++col) {
+            const int r = col * 4, g = row * 32, b = 255 - col * 4;
+            out += esc + "38;2;" + std::to_string(r) + ";" + std::to_string(g) + ";" + std::to_string(b) + "m";
+            out += esc + "48;2;" + std::to_string(b) + ";" + std::to_string(255 - g) + ";" + std::to_string(r / 2) + "m" + medium;
+        }
+        out += esc + "0m\r\n";
+    }
+    for (int index = 0; index < 16; ++index) out += esc + "38;5;" + std::to_string(index) + "m" + full + full;
+    return out + esc + "0m\r\n";
+}
+
+// The 24-bit form some editors write: ESC [ 1 ; r ; g ; b t for the
+// foreground, ESC [ 0 ; r ; g ; b t for the background.
+std::string truecolour_t_form() {
+    std::string out;
+    for (int row = 0; row < 12; ++row) {
+        for (int col = 0; col < 40; ++col) {
+            out += esc + "1;" + std::to_string(col * 6) + ";" + std::to_string(255 - row * 20) + ";" + std::to_string(row * 20) + "t";
+            out += esc + "0;" + std::to_string(row * 21) + ";0;" + std::to_string(255 - col * 6) + "t" + (col % 2 ? upper : lower);
+        }
+        out += "\r\n";
+    }
+    return out;
+}
+
+// A picture longer than a screen, each line placed by its row: line 120
+// first, then upwards to line 1, so every line past the first screen is
+// named while the view stands elsewhere.
+std::string tall_picture_by_rows() {
+    std::string out;
+    for (int line = 120; line >= 1; line -= 7)
+        out += esc + std::to_string(line) + ";3H" + sgr(static_cast<Attr>(0x10 * (line % 8) + 15 - line % 15)) + "line " +
+               numbered(line) + " " + std::string(static_cast<std::size_t>(line % 50), medium);
+    return out + esc + "121;1H";
+}
+
+// ESC [ s on line 5, then 40 lines that scroll the view, then ESC [ u: the
+// label lands on line 5 after the scroll, as the tools that make packs mean.
+std::string save_restore_across_a_scroll() {
+    std::string out = sgr(0x0E) + "header\r\n\r\n\r\n\r\n" + "saved here:" + esc + "s\r\n";
+    for (int row = 0; row < 40; ++row)
+        out += sgr(static_cast<Attr>(0x01 + row % 15)) + "scrolled line " + numbered(row + 6) + " " + std::string(20, light) + "\r\n";
+    return out + esc + "u" + sgr(0x4F) + " restored " + esc + "47;1H";
+}
+
+// An animated screen: line 1, then line 200, then line 2, and lines above
+// the view drawn over again: every line ends where the file put it.
+std::string back_up_past_the_view() {
+    std::string out = esc + "1;1H" + sgr(0x1F) + "line 1 first";
+    out += esc + "200;1H" + sgr(0x2E) + "line 200 second";
+    out += esc + "2;1H" + sgr(0x4F) + "line 2 third";
+    out += esc + "150;10H" + sgr(0x5B) + "line 150";
+    out += esc + "3;1H" + sgr(0x0A) + "line 3" + esc + "199;1H" + sgr(0x0C) + "line 199" + esc + "3;20H" + "back on 3";
+    return out;
+}
+
+// A picture with its SAUCE record after a Ctrl-Z: the reader draws the art
+// and keeps the record.
+std::string sauce_record() {
+    const std::string art = sauce_art(12, "sauce");
+    return art + "\x1a" + sauce("sauce-record", static_cast<std::uint32_t>(art.size()), 12, 0);
 }
 
 // Lines longer than 80 bytes go on at column 1 of the next row.
@@ -380,6 +524,18 @@ const ArtFile art_files[] = {
     {"control-bytes-as-glyphs.ans", control_glyphs},
     {"cut-off-in-sequence.ans", cut_off_in_sequence},
     {"colour-logo.ans", colour_logo},
+    {"sauce-with-comments.ans", sauce_with_comments},
+    {"sauce-without-ctrl-z.ans", sauce_without_ctrl_z},
+    {"ctrl-z-inside-the-art.ans", ctrl_z_inside_the_art},
+    {"bare-line-feeds.ans", bare_line_feeds},
+    {"home-and-missing-parameters.ans", home_and_missing_parameters},
+    {"moves-past-the-edges.ans", moves_past_the_edges},
+    {"grey-start.ans", grey_start},
+    {"extended-colours.ans", extended_colours},
+    {"truecolour-t-form.ans", truecolour_t_form},
+    {"tall-picture-by-rows.ans", tall_picture_by_rows},
+    {"save-restore-across-a-scroll.ans", save_restore_across_a_scroll},
+    {"back-up-past-the-view.ans", back_up_past_the_view},
 };
 
 std::string read_all(const std::filesystem::path& p) {

@@ -49,6 +49,13 @@ std::string random_art(std::mt19937& rng, std::size_t length) {
         "\x10" "4", "\x03" "8", "\x03" "9", "\x10", "\x03", "\x03\x03", "\x00", "\x07", "\x08", "\x0a", "\x0d",
         "\r\n", std::string(30, '\n'), std::string(80, '\xdb'), std::string(79, 'x'), "\x1a", "\x7f", "\xff",
         "ab", "Hello, world", esc,
+        // The scene's forms: defaults and clamps, lines of the whole drawing,
+        // extended and 24-bit colours, whole and cut short.
+        esc + "[;7H", esc + "[5H", esc + "[0;0f", esc + "[255D", esc + "[100C", esc + "[999;999H", esc + "[249;80H",
+        esc + "[200;5H", esc + "[2;1H", esc + "[300B", esc + "[60A", esc + "[120;40f" + esc + "[s", esc + "[38;5;196m",
+        esc + "[48;5;21m", esc + "[38;2;255;128;0m", esc + "[48;2;0;0;170;38;5;9m", esc + "[38;5m", esc + "[48;2;1;2m",
+        esc + "[38;7;31m", esc + "[1;255;0;0t", esc + "[0;0;0;170t", esc + "[1;2t", std::string(250, '\n'),
+        std::string(120, '\n') + esc + "[A",
     };
     std::uniform_int_distribution<std::size_t> pick(0, pieces.size() - 1);
     std::uniform_int_distribution<int> byte(0, 255), coin(0, 3);
@@ -78,6 +85,18 @@ const std::vector<std::pair<const char*, std::string>> edges = {
     {"tenth_digit_of_a_parameter", esc + "[31m" + esc + "[0000000034mX"},
     {"sequence_one_byte_too_long", esc + "[31m" + esc + "[" + std::string(77, '0') + "mX"},
     {"sequence_just_short_enough", esc + "[31m" + esc + "[" + std::string(76, '0') + "mX"},
+    // Past the buffer's last line output is dropped until a move brings the
+    // cursor back; its last line takes a glyph in column 80.
+    {"past_the_buffer_end", std::string(260, '\n') + "dropped" + std::string(200, 'd') + "\r\x08" + esc + "[5C" + esc +
+                                "[K" + esc + "[A" + "back" + esc + "[s\n\n" + esc + "[u" + "again"},
+    {"column_80_of_the_last_line", esc + "[249;1H" + std::string(79, 'y') + "Z" + "gone" + esc + "[A" + std::string(90, 'w') +
+                                       esc + "[249;80H\x03" + "x" + esc + "[249;80H\x10"},
+    {"jumps_up_and_down", esc + "[1;1Hone" + esc + "[200;1Htwo" + esc + "[2;1Hthree" + esc + "[23;1H" + std::string(30, '\n') +
+                              esc + "[u" + esc + "[226;1H" + esc + "[249;1Hlast" + esc + "[1;1H" + esc + "[249;1H" + "more"},
+    {"clear_from_the_lowest_view", std::string(240, '\n') + esc + "[249;1Hxx" + esc + "[44m" + esc + "[2Jz"},
+    {"extended_colours", esc + "[38;5;196;48;5;21mA" + esc + "[38;2;1;2;3;48;2;4;5;6mB" + esc + "[38;5mC" + esc +
+                             "[1;200;100;0tD" + esc + "[0;9;9tE"},
+    {"bare_line_feeds", "a\nb\r\nc\rd\n\n" + std::string(79, 'e') + "\n" + std::string(80, 'f') + "\n"},
 };
 
 TEST(ReaderFastPath, MatchesTheByteByByteLoopOnEveryEdge) {
@@ -142,6 +161,12 @@ TEST(ReaderFastPath, MatchesTheByteByByteLoopOnTestArt) {
 TEST(ReaderFastPath, MatchesTheByteByByteLoopOnRealArt) {
     const auto files = sample_files();
     if (files.empty()) GTEST_SKIP() << no_samples_reason();
+    expect_loops_agree_on(files);
+}
+
+TEST(ReaderFastPath, MatchesTheByteByByteLoopOnSceneArt) {
+    const auto files = scene_sample_files();
+    if (files.empty()) GTEST_SKIP() << no_scene_samples_reason();
     expect_loops_agree_on(files);
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <sys/stat.h>
 #include <fstream>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "files.h"
+#include "ansi/encoder.h"
 #include "ansi/reader.h"
 #include "ansi/writer.h"
 #include "editor/drawing.h"
@@ -55,6 +57,17 @@ std::string line_text(const BufferLine& line, int len) {
     return out;
 }
 
+// Line n of the drawing after a load, from the screen where it is in view.
+BufferLine drawing_line(const ScenarioResult& r, int n) {
+    if (n < r.editor.top_line || n >= r.editor.top_line + view_rows) return r.text_buf[n];
+    BufferLine line;
+    std::copy_n(r.screen.begin() + (n - r.editor.top_line + load_top - 1) * 80, 80, line.begin());
+    return line;
+}
+std::string drawing_text(const ScenarioResult& r, int n, int col, int len) {
+    return line_text(drawing_line(r, n), col - 1 + len).substr(col - 1);
+}
+
 std::string numbered_lines(int count) {
     std::string out;
     for (int i = 0; i < count; ++i) {
@@ -81,8 +94,8 @@ struct ReaderCase {
 const ReaderCase cases[] = {
     {"text_then_sgr_then_wwiv_code_then_a_new_line", "Hi" + esc + "[1;31mA\x03" "4B\r\nC",
      [](const ScenarioResult& r) {
-         EXPECT_EQ(drawn_cell(r, 1, 1), (Cell{'H', 14}));
-         EXPECT_EQ(drawn_cell(r, 2, 1), (Cell{'i', 14}));
+         EXPECT_EQ(drawn_cell(r, 1, 1), (Cell{'H', 7}));
+         EXPECT_EQ(drawn_cell(r, 2, 1), (Cell{'i', 7}));
          EXPECT_EQ(drawn_cell(r, 3, 1), (Cell{'A', 12}));
          EXPECT_EQ(drawn_cell(r, 4, 1), (Cell{'B', 31}));
          EXPECT_EQ(drawn_cell(r, 5, 1), blank);
@@ -99,22 +112,35 @@ const ReaderCase cases[] = {
          EXPECT_EQ(r.info.top, load_top) << "the load window stays";
          EXPECT_EQ(r.info.bottom, 25);
      }},
-    {"plain_text_is_yellow_on_black", "ab\r\ncd",
+    // Every load starts in light grey on black, not in the name prompt's
+    // yellow.
+    {"plain_text_is_light_grey_on_black", "ab\r\ncd",
      [](const ScenarioResult& r) {
          EXPECT_EQ(drawn(r, 1, 1, 3), "ab ");
          EXPECT_EQ(drawn(r, 2, 1, 3), "cd ");
-         for (int c = 1; c <= 2; ++c) EXPECT_EQ(drawn_cell(r, c, 2).attr, 14);
+         for (int c = 1; c <= 2; ++c) EXPECT_EQ(drawn_cell(r, c, 2).attr, 7);
+         EXPECT_EQ(r.attr, 7);
      }},
     {"eighty_byte_line_and_cr_lf_leave_an_empty_row", std::string(80, 'x') + "\r\ny",
      [](const ScenarioResult& r) {
          EXPECT_EQ(drawn(r, 1), std::string(80, 'x'));
          EXPECT_EQ(drawn(r, 2), std::string(80, ' '));
-         EXPECT_EQ(drawn_cell(r, 1, 3), (Cell{'y', 14}));
+         EXPECT_EQ(drawn_cell(r, 1, 3), (Cell{'y', 7}));
      }},
-    {"line_feed_keeps_column", "ab\ncd",
+    // A line feed ends the line, as CR LF does; CR alone only goes back.
+    {"bare_line_feed_goes_to_column_1_of_the_next_row", "ab\ncd\n\nef\rg\r\nh",
      [](const ScenarioResult& r) {
-         EXPECT_EQ(drawn(r, 2, 1, 4), "  cd");
-         expect_cursor(r, 5, 2);
+         EXPECT_EQ(drawn(r, 1, 1, 3), "ab ");
+         EXPECT_EQ(drawn(r, 2, 1, 3), "cd ");
+         EXPECT_EQ(drawn(r, 3, 1, 3), "   ");
+         EXPECT_EQ(drawn(r, 4, 1, 3), "gf ");
+         EXPECT_EQ(drawn(r, 5, 1, 2), "h ");
+         expect_cursor(r, 2, 5);
+     }},
+    {"line_feed_after_column_80_leaves_an_empty_row", std::string(80, 'x') + "\ny",
+     [](const ScenarioResult& r) {
+         EXPECT_EQ(drawn(r, 2), std::string(80, ' '));
+         EXPECT_EQ(drawn_cell(r, 1, 3), (Cell{'y', 7}));
      }},
     {"backspace_steps_back_without_erasing", "abc\x08\x08X",
      [](const ScenarioResult& r) { EXPECT_EQ(drawn(r, 1, 1, 4), "aXc "); }},
@@ -126,14 +152,14 @@ const ReaderCase cases[] = {
     {"ctrl_z_and_what_follows_are_drawn", "a\x1a" "b\x09\x0c\xff",
      [](const ScenarioResult& r) { EXPECT_EQ(drawn(r, 1, 1, 6), "a\x1a" "b\x09\x0c\xff"); }},
     {"byte_0_is_never_drawn", "a\x00" "b"s, [](const ScenarioResult& r) { EXPECT_EQ(drawn(r, 1, 1, 3), "ab "); }},
-    {"first_load_draws_black_on_black_after_clear", esc + "[2Jxy",
+    {"text_after_a_leading_clear_is_light_grey", esc + "[2Jxy",
      [](const ScenarioResult& r) {
-         EXPECT_EQ(drawn_cell(r, 1, 1), (Cell{'x', 0}));
-         EXPECT_EQ(drawn_cell(r, 2, 1), (Cell{'y', 0}));
-         // The prompt line is part of the load window and is blanked too,
-         // in the name's yellow on black that was in force.
+         EXPECT_EQ(drawn_cell(r, 1, 1), (Cell{'x', 7}));
+         EXPECT_EQ(drawn_cell(r, 2, 1), (Cell{'y', 7}));
+         // The prompt line is part of the load window and is blanked too.
          EXPECT_EQ(row_text(r.screen, 25), std::string(80, ' '));
-         EXPECT_EQ(cell(r.screen, 1, 25).attr, 14);
+         EXPECT_EQ(cell(r.screen, 1, 25).attr, 7);
+         for (const int line : {0, 30, 248}) EXPECT_EQ(r.text_buf[line][40], (Cell{' ', 7})) << "line " << line;
      }},
     {"wwiv_digits_give_their_attributes",
      "\x10" "0a\x10" "1b\x10" "2c\x10" "3d\x03" "4e\x03" "5f\x03" "6g\x03" "7h\x03" "8i",
@@ -148,7 +174,7 @@ const ReaderCase cases[] = {
      [](const ScenarioResult& r) { EXPECT_EQ(drawn(r, 1, 1, 5), "a\x03" "9b "); for (int c = 1; c <= 4; ++c) EXPECT_EQ(drawn_cell(r, c, 1).attr, 140); }},
     {"heart_before_an_esc", "\x03" + esc + "[31mx",
      [](const ScenarioResult& r) {
-         EXPECT_EQ(drawn_cell(r, 1, 1), (Cell{0x03, 14}));
+         EXPECT_EQ(drawn_cell(r, 1, 1), (Cell{0x03, 7}));
          EXPECT_EQ(drawn_cell(r, 2, 1), (Cell{'x', 4}));
          EXPECT_EQ(drawn_cell(r, 3, 1), blank);
      }},
@@ -156,17 +182,17 @@ const ReaderCase cases[] = {
      [](const ScenarioResult& r) { EXPECT_EQ(drawn(r, 1, 1, 3), "\x10" "A "); }},
     {"two_lead_ins_in_a_row", "\x03\x10" "4x",
      [](const ScenarioResult& r) {
-         EXPECT_EQ(drawn_cell(r, 1, 1), (Cell{0x03, 14}));
+         EXPECT_EQ(drawn_cell(r, 1, 1), (Cell{0x03, 7}));
          EXPECT_EQ(drawn_cell(r, 2, 1), (Cell{'x', 31}));
      }},
     {"lead_in_before_byte_0", "\x10\x00" "4x"s,
      [](const ScenarioResult& r) {
          EXPECT_EQ(drawn(r, 1, 1, 4), "\x10" "4x ");
-         EXPECT_EQ(drawn_cell(r, 2, 1).attr, 14);
+         EXPECT_EQ(drawn_cell(r, 2, 1).attr, 7);
      }},
     {"wwiv_code_after_a_heart", "\x03\x03" "1z",
      [](const ScenarioResult& r) {
-         EXPECT_EQ(drawn_cell(r, 1, 1), (Cell{0x03, 14}));
+         EXPECT_EQ(drawn_cell(r, 1, 1), (Cell{0x03, 7}));
          EXPECT_EQ(drawn_cell(r, 2, 1), (Cell{'z', 11}));
      }},
     {"heart_at_the_end_of_the_file", "ab\x03",
@@ -176,14 +202,14 @@ const ReaderCase cases[] = {
      }},
     {"heart_in_column_80_wraps", std::string(79, 'x') + "\x03" + esc + "[1;31mZ",
      [](const ScenarioResult& r) {
-         EXPECT_EQ(drawn_cell(r, 80, 1), (Cell{0x03, 14}));
+         EXPECT_EQ(drawn_cell(r, 80, 1), (Cell{0x03, 7}));
          EXPECT_EQ(drawn_cell(r, 1, 2), (Cell{'Z', 12}));
      }},
     {"heart_in_column_80_of_the_last_row_scrolls_the_view", numbered_lines(21) + std::string(79, 'x') + "\x03Z",
      [](const ScenarioResult& r) {
          EXPECT_EQ(r.editor.top_line, 1);
-         EXPECT_EQ(drawn_cell(r, 80, 21), (Cell{0x03, 14}));
-         EXPECT_EQ(drawn_cell(r, 1, 22), (Cell{'Z', 14}));
+         EXPECT_EQ(drawn_cell(r, 80, 21), (Cell{0x03, 7}));
+         EXPECT_EQ(drawn_cell(r, 1, 22), (Cell{'Z', 7}));
          EXPECT_EQ(row_text(r.screen, 25, 1, 12), "SCREEN.ANS__") << "the load window never scrolls";
      }},
     // Inside a sequence a lead-in without its digit is left out, and the
@@ -191,7 +217,7 @@ const ReaderCase cases[] = {
     {"lead_in_inside_a_sequence_is_dropped", esc + "[1\x10;31mx",
      [](const ScenarioResult& r) { EXPECT_EQ(drawn_cell(r, 1, 1), (Cell{'x', 12})); }},
     {"wwiv_code_inside_a_sequence_still_colours", esc + "[1\x10" "4mx",
-     [](const ScenarioResult& r) { EXPECT_EQ(drawn_cell(r, 1, 1), (Cell{'x', 8})); }},
+     [](const ScenarioResult& r) { EXPECT_EQ(drawn_cell(r, 1, 1), (Cell{'x', 15})); }},
     {"esc_then_other_byte_draws_neither", esc + "[0;32m\x10" "4a" + esc + "Qb",
      [](const ScenarioResult& r) {
          EXPECT_EQ(drawn_cell(r, 1, 1), (Cell{'a', 31}));
@@ -200,12 +226,12 @@ const ReaderCase cases[] = {
     {"file_ending_inside_a_sequence_draws_none_of_it", "ab" + esc + "[1;3",
      [](const ScenarioResult& r) {
          EXPECT_EQ(drawn(r, 1, 1, 6), "ab    ");
-         EXPECT_EQ(r.attr, 14);
+         EXPECT_EQ(r.attr, 7);
      }},
     {"over_long_sequence_is_dropped_and_the_rest_drawn", esc + "[1;31" + std::string(200, ';') + "mX",
      [](const ScenarioResult& r) {
          EXPECT_EQ(drawn(r, 1, 1, 2), "X ");
-         EXPECT_EQ(drawn_cell(r, 1, 1).attr, 0) << "the sequence is not carried out";
+         EXPECT_EQ(drawn_cell(r, 1, 1).attr, 7) << "the sequence is not carried out";
      }},
     {"more_than_22_lines_scroll_the_view", numbered_lines(30),
      [](const ScenarioResult& r) {
@@ -216,7 +242,7 @@ const ReaderCase cases[] = {
              char want[8];
              std::snprintf(want, sizeof want, "L%03d", i);
              EXPECT_EQ(line_text(r.text_buf[i], 5), want + " "s) << "buffer line " << i;
-             EXPECT_EQ(r.text_buf[i][0].attr, 14);
+             EXPECT_EQ(r.text_buf[i][0].attr, 7);
          }
          for (int row = 1; row <= 21; ++row) {
              char want[8];
@@ -226,40 +252,71 @@ const ReaderCase cases[] = {
          EXPECT_EQ(drawn(r, 22), std::string(80, ' '));
          EXPECT_EQ(drawn_cell(r, 1, 22).attr, 0x0F) << "the row comes from the buffer";
      }},
-    {"more_than_249_lines_stop_at_the_lowest_view", numbered_lines(260),
+    // Lines past the buffer's last one are dropped: nothing overwrites the
+    // lines above, and the view stays at its lowest.
+    {"lines_past_the_buffer_end_are_dropped", numbered_lines(260),
      [](const ScenarioResult& r) {
          EXPECT_EQ(r.editor.top_line, max_top_line);
          expect_cursor(r, 1, 22);
-         for (int i : {0, 100, 225}) {
+         for (int i : {0, 100, 225, 248}) {
              char want[8];
              std::snprintf(want, sizeof want, "L%03d", i);
-             EXPECT_EQ(line_text(r.text_buf[i], 4), want) << "buffer line " << i;
+             EXPECT_EQ(line_text(r.text_buf[i], 5), want + " "s) << "buffer line " << i;
          }
-         for (int row = 1; row <= 21; ++row) {
+         for (int row = 1; row <= 22; ++row) {
              char want[8];
              std::snprintf(want, sizeof want, "L%03d", max_top_line + row - 1);
-             EXPECT_EQ(drawn(r, row, 1, 4), want) << "row " << row;
+             EXPECT_EQ(drawn(r, row, 1, 5), want + " "s) << "row " << row;
          }
-         // From line 247 on every line is drawn over the one before on the
-         // view's last row; the load window itself never scrolls, so the
-         // prompt line still shows the name field.
-         EXPECT_EQ(drawn(r, 22, 1, 5), "L259 ");
-         EXPECT_EQ(row_text(r.screen, 25, 1, 12), "SCREEN.ANS__");
-         EXPECT_EQ(line_text(r.text_buf[248], 80), std::string(80, ' '));
+         EXPECT_EQ(row_text(r.screen, 25), std::string(80, ' ')) << "line 249 is not left on the prompt line";
      }},
-    {"wrap_on_the_last_row_scrolls_the_view_not_the_window", numbered_lines(21) + std::string(81, 'w'),
+    {"a_glyph_in_column_80_of_the_last_line_is_drawn_and_the_rest_dropped",
+     std::string(248, '\n') + std::string(79, 'y') + "Z" + "dropped" + "\r\nand this" + esc + "[A" + "+",
      [](const ScenarioResult& r) {
-         EXPECT_EQ(r.editor.top_line, 1);
-         EXPECT_EQ(drawn(r, 21), std::string(80, 'w'));
-         EXPECT_EQ(drawn(r, 22, 1, 2), "w ");
-         EXPECT_EQ(row_text(r.screen, 25, 1, 12), "SCREEN.ANS__");
-         EXPECT_EQ(line_text(r.text_buf[0], 4), "L000");
+         // Below the drawing the cursor goes on as over a longer picture:
+         // one line up from two below is still below.
+         EXPECT_EQ(line_text(r.text_buf[248], 80), std::string(79, 'y') + "Z");
+         EXPECT_EQ(line_text(r.text_buf[247], 3), "   ");
+         EXPECT_EQ(r.editor.top_line, max_top_line);
      }},
-    {"moves_after_scrolling_use_the_row_offset", std::string(26, '\n') + esc + "[10;1HX",
+    {"below_the_buffer_end_the_cursor_moves_on_without_drawing",
+     std::string(249, '\n') + esc + "[40C" + "x" + esc + "[K" + esc + "[A" + "+" + std::string(3, '\n') + std::string(85, 'w') +
+         esc + "[s" + esc + "[4A" + "-" + esc + "[u" + esc + "[5A" + "=",
+     [](const ScenarioResult& r) {
+         // The x below goes nowhere; back on line 249 the + lands in column
+         // 42; 85 glyphs later on line 253, 4 lines up is line 249 again.
+         EXPECT_EQ(line_text(r.text_buf[248], 80), std::string(5, ' ') + "-" + std::string(35, ' ') + "+" + std::string(38, ' '));
+         EXPECT_EQ(r.text_buf[248][79], (Cell{' ', 15})) << "ESC [ K below the drawing blanks nothing";
+         EXPECT_EQ(drawing_text(r, 247, 1, 7), "     = ") << "u goes back below, to line 253 column 6";
+     }},
+    // Art that draws each line twice, going back up with ESC [ A after the
+    // line end, keeps its last line when it runs past the buffer's end.
+    {"lines_drawn_twice_past_the_buffer_end_keep_the_last_line", [] {
+         std::string bytes;
+         for (int i = 0; i < 260; ++i) {
+             char line[8];
+             std::snprintf(line, sizeof line, "L%03d", i);
+             bytes += line + "\r\n"s + esc + "[A" + esc + "[10C+\r\n";
+         }
+         return bytes;
+     }(),
+     [](const ScenarioResult& r) {
+         EXPECT_EQ(line_text(r.text_buf[248], 12), "L248      + ");
+         EXPECT_EQ(drawn(r, 22, 1, 12), "L247      + ");
+     }},
+    // Rows named by H are lines of the drawing, however far the view has
+    // scrolled.
+    {"H_names_a_line_of_the_drawing_after_scrolling", std::string(26, '\n') + esc + "[10;1HX",
      [](const ScenarioResult& r) {
          EXPECT_EQ(r.editor.top_line, 5);
          // Row 10 of the file is buffer line 9, window row 5.
-         EXPECT_EQ(drawn_cell(r, 1, 5), (Cell{'X', 0}));
+         EXPECT_EQ(drawn_cell(r, 1, 5), (Cell{'X', 7}));
+     }},
+    {"H_above_the_view_brings_the_line_back", std::string(40, '\n') + esc + "[10;1HX",
+     [](const ScenarioResult& r) {
+         EXPECT_EQ(r.editor.top_line, 9);
+         expect_cursor(r, 2, 1);
+         EXPECT_EQ(drawn_cell(r, 1, 1), (Cell{'X', 7}));
      }},
     // Art that scrolls and then draws upwards lands on the rows it meant.
     {"after_scrolling_relative_moves_stay_relative",
@@ -267,21 +324,25 @@ const ReaderCase cases[] = {
      [](const ScenarioResult& r) {
          EXPECT_EQ(r.editor.top_line, 4);
          // The cursor was on buffer line 25, window row 22.
-         EXPECT_EQ(drawn_cell(r, 1, 19), (Cell{'U', 0}));
-         EXPECT_EQ(drawn_cell(r, 2, 21), (Cell{'D', 0}));
-         EXPECT_EQ(drawn_cell(r, 3, 21), (Cell{'S', 0}));
+         EXPECT_EQ(drawn_cell(r, 1, 19), (Cell{'U', 7}));
+         EXPECT_EQ(drawn_cell(r, 2, 21), (Cell{'D', 7}));
+         EXPECT_EQ(drawn_cell(r, 3, 21), (Cell{'S', 7}));
      }},
     // The file is read in blocks of 64 KB; a sequence across the boundary.
-    {"sequence_across_read_blocks", std::string(65532, 'x') + esc + "[1;31mZ",
+    {"sequence_across_read_blocks", [] {
+         std::string bytes;
+         for (int i = 0; i < 65532 / 3; ++i) bytes += "xy\r";
+         return bytes + esc + "[1;31mZ";
+     }(),
      [](const ScenarioResult& r) {
-         EXPECT_EQ(r.editor.top_line, max_top_line);
-         EXPECT_EQ(drawn_cell(r, 13, 22), (Cell{'Z', 12}));
-         EXPECT_EQ(drawn_cell(r, 12, 22), (Cell{'x', 14}));
+         EXPECT_EQ(r.editor.top_line, 0);
+         EXPECT_EQ(drawn_cell(r, 1, 1), (Cell{'Z', 12}));
+         EXPECT_EQ(drawn_cell(r, 2, 1), (Cell{'y', 7}));
      }},
-    {"cursor_put_on_the_prompt_row_scrolls_the_view_before_the_next_byte", esc + "[23;5HZ",
+    {"H_one_line_below_the_view_scrolls_it_by_one_line", esc + "[23;5HZ",
      [](const ScenarioResult& r) {
          EXPECT_EQ(r.editor.top_line, 1);
-         EXPECT_EQ(drawn_cell(r, 5, 22), (Cell{'Z', 0}));
+         EXPECT_EQ(drawn_cell(r, 5, 22), (Cell{'Z', 7}));
          EXPECT_EQ(row_text(r.screen, 25, 1, 12), "SCREEN.ANS__");
      }},
 };
@@ -457,9 +518,9 @@ void expect_each_loads(const std::vector<std::filesystem::path>& files) {
         EXPECT_LE(r.editor.top_line, max_top_line);
         EXPECT_EQ(r.info.top, load_top);
         int drawn_cells = 0;
-        for (int row = 1; row <= view_rows; ++row)
-            for (int c = 1; c <= 80; ++c) drawn_cells += !(drawn_cell(r, c, row) == blank);
-        EXPECT_GT(drawn_cells, 100) << "the art is on the screen";
+        for (int line = 0; line < buffer_lines; ++line)
+            for (const Cell c : drawing_line(r, line)) drawn_cells += !(c == blank);
+        EXPECT_GT(drawn_cells, 20) << "the art is in the drawing";
     }
 }
 
@@ -496,7 +557,8 @@ const ArtCase art_cases[] = {
          EXPECT_EQ(line_text(r.text_buf[0], 8), "line 001");
          EXPECT_EQ(line_text(r.text_buf[200], 8), "line 201");
          EXPECT_EQ(drawn(r, 1, 1, 8), "line " + std::to_string(max_top_line + 1));
-         EXPECT_EQ(drawn(r, 22, 1, 8), "line 300") << "the lines past the buffer end on the last row";
+         EXPECT_EQ(drawn(r, 22, 1, 8), "line 248");
+         EXPECT_EQ(line_text(r.text_buf[248], 8), "line 249") << "the lines past the buffer's end are dropped";
      }},
     {"wrap-at-column-80.ans",
      [](const ScenarioResult& r) {
@@ -522,9 +584,8 @@ const ArtCase art_cases[] = {
      }},
     {"sauce-record.ans",
      [](const ScenarioResult& r) {
-         const std::string after_the_art = drawn(r, 13) + drawn(r, 14);
-         EXPECT_NE(after_the_art.find("\x1a" "SAUCE00sauce-record"), std::string::npos)
-             << "the Ctrl-Z and the record are drawn: " << after_the_art;
+         EXPECT_EQ(drawn(r, 12, 1, 6), std::string(6, '\xdb'));
+         EXPECT_EQ(drawn(r, 13), std::string(80, ' ')) << "the Ctrl-Z and the record are not drawn";
      }},
     {"cut-off-in-sequence.ans",
      [](const ScenarioResult& r) {
@@ -534,6 +595,100 @@ const ArtCase art_cases[] = {
     {"clear-screen-first.ans",
      [](const ScenarioResult& r) {
          EXPECT_EQ(row_text(r.screen, 25, 1, 12), std::string(12, ' ')) << "the prompt line is cleared too";
+     }},
+    {"bare-line-feeds.ans",
+     [](const ScenarioResult& r) {
+         // No staircase: every line starts in column 1.
+         for (int row = 1; row <= 16; ++row)
+             EXPECT_EQ(drawn(r, row, 1, 2), row % 4 == 2 ? "LF" : "\xb2\xb2") << "row " << row;
+         EXPECT_EQ(drawn(r, 16, 1, 20), std::string(68 - 8, '\xb2').substr(0, 20));
+         expect_cursor(r, 1, 17);
+     }},
+    {"home-and-missing-parameters.ans",
+     [](const ScenarioResult& r) {
+         EXPECT_EQ(drawn(r, 1, 1, 8), "Top-left");
+         EXPECT_EQ(drawn(r, 1, 40, 15), "row 1 column 40");
+         EXPECT_EQ(drawn(r, 3, 1, 5), "row 3");
+         EXPECT_EQ(drawn(r, 5, 1, 5), "row 5");
+         EXPECT_EQ(drawn(r, 8, 1, 5), "row 8");
+         EXPECT_EQ(drawn(r, 10, 30, 6), "centre");
+         for (int row = 12; row <= 20; ++row) EXPECT_EQ(drawn(r, row, 1, 1), "\xb0") << "row " << row;
+     }},
+    {"moves-past-the-edges.ans",
+     [](const ScenarioResult& r) {
+         for (int row = 1; row <= 12; ++row) {
+             EXPECT_EQ(drawing_text(r, row - 1, 1, 1), ">") << "row " << row;
+             EXPECT_EQ(drawing_text(r, row - 1, 42, 3), "mid") << "row " << row;
+             EXPECT_EQ(drawing_text(r, row - 1, 80, 1), row == 1 ? "!" : "<") << "row " << row;
+         }
+         EXPECT_EQ(r.text_buf[248][79], (Cell{'?', 0x4F})) << "ESC [ 999 ; 999 H is line 249, column 80";
+         EXPECT_EQ(r.editor.top_line, max_top_line);
+     }},
+    {"grey-start.ans",
+     [](const ScenarioResult& r) {
+         EXPECT_EQ(drawn(r, 1, 1, 10), "plain text");
+         EXPECT_EQ(drawn_cell(r, 1, 1).attr, 7);
+         EXPECT_EQ(drawn_cell(r, 1, 2).attr, 7) << "ESC [ m";
+         EXPECT_EQ(drawn_cell(r, 1, 3).attr, 0x0D);
+     }},
+    {"extended-colours.ans",
+     [](const ScenarioResult& r) {
+         EXPECT_EQ(drawn_cell(r, 1, 1), (Cell{0xB2, 0x00})) << "index 16 over grey 232";
+         EXPECT_EQ(drawn_cell(r, 1, 11), (Cell{0xB1, 0x61})) << "0000ff over ffff00";
+         EXPECT_EQ(drawn_cell(r, 3, 19), (Cell{0xDB, 0x04})) << "index 1 is the ANSI red";
+         EXPECT_EQ(drawn_cell(r, 19, 19), (Cell{0xDB, 0x0C})) << "index 9 is the light red";
+         for (int row = 1; row <= 19; ++row)
+             for (int c = 1; c <= 32; ++c) ASSERT_EQ(drawn_cell(r, c, row).attr & 0x80, 0) << "nothing blinks";
+     }},
+    {"truecolour-t-form.ans",
+     [](const ScenarioResult& r) {
+         EXPECT_EQ(drawn_cell(r, 1, 1), (Cell{0xDC, 0x12}));
+         EXPECT_EQ(drawn_cell(r, 40, 12), (Cell{0xDF, 0x4D})) << "ea23dc over e70015";
+     }},
+    {"sauce-with-comments.ans",
+     [](const ScenarioResult& r) {
+         EXPECT_EQ(drawn(r, 8, 1, 4), std::string(4, '\xdb'));
+         EXPECT_EQ(drawn(r, 9), std::string(80, ' ')) << "the Ctrl-Z bytes, the comments and the record are not drawn";
+         expect_cursor(r, 1, 9);
+     }},
+    {"sauce-without-ctrl-z.ans",
+     [](const ScenarioResult& r) {
+         EXPECT_EQ(drawn(r, 7), std::string(80, ' ')) << "the record is not drawn";
+         expect_cursor(r, 1, 7);
+     }},
+    {"ctrl-z-inside-the-art.ans",
+     [](const ScenarioResult& r) {
+         for (int row = 1; row <= 6; ++row) EXPECT_EQ(drawn(r, row, 1, 9), "arrow \x1a t") << "row " << row;
+         EXPECT_EQ(drawn(r, 7), std::string(80, ' ')) << "the Ctrl-Z at the end is not drawn";
+         expect_cursor(r, 1, 7);
+     }},
+    {"tall-picture-by-rows.ans",
+     [](const ScenarioResult& r) {
+         for (int line = 120; line >= 1; line -= 7) {
+             char want[16];
+             std::snprintf(want, sizeof want, "line %03d", line);
+             EXPECT_EQ(drawing_text(r, line - 1, 3, 8), want);
+         }
+         EXPECT_EQ(r.editor.top_line, 99) << "ESC [ 121 ; 1 H brings line 121 onto row 22";
+         expect_cursor(r, 1, 22);
+     }},
+    {"save-restore-across-a-scroll.ans",
+     [](const ScenarioResult& r) {
+         EXPECT_EQ(drawing_text(r, 4, 1, 21), "saved here: restored ");
+         EXPECT_EQ(drawing_line(r, 4)[12].attr, 0x4F);
+         EXPECT_EQ(drawing_text(r, 5, 1, 17), "scrolled line 006");
+         EXPECT_EQ(drawing_text(r, 44, 1, 17), "scrolled line 045");
+         EXPECT_EQ(r.editor.top_line, 25);
+     }},
+    {"back-up-past-the-view.ans",
+     [](const ScenarioResult& r) {
+         EXPECT_EQ(drawing_text(r, 0, 1, 12), "line 1 first");
+         EXPECT_EQ(drawing_text(r, 199, 1, 15), "line 200 second");
+         EXPECT_EQ(drawing_text(r, 1, 1, 12), "line 2 third");
+         EXPECT_EQ(drawing_text(r, 149, 10, 8), "line 150");
+         EXPECT_EQ(drawing_text(r, 2, 1, 28), "line 3             back on 3");
+         EXPECT_EQ(drawing_text(r, 198, 1, 8), "line 199");
+         EXPECT_EQ(r.editor.top_line, 2);
      }},
     {"colour-logo.ans",
      [](const ScenarioResult& r) {
@@ -685,6 +840,238 @@ TEST_P(ReaderRoundTrip, HeartsAndArrowsTypedInTheEditorLoadBack) {
     for (int row = load_top; row < load_top + 6; ++row)
         for (int col = 1; col <= 80; ++col)
             ASSERT_EQ(cell(r.screen, col, row), cell(before, col, row)) << "column " << col << ", row " << row;
+}
+
+}  // namespace
+
+namespace {
+
+// A save with the default name and no WWIV codes.
+const std::vector<KeyCode> save_keys = {'y', key::enter, 'n'};
+
+unsigned little_endian(const std::string& bytes, std::size_t at, int count) {
+    unsigned v = 0;
+    for (int i = count - 1; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
+    return v;
+}
+
+std::string art_file(const char* name) { return read_file(std::filesystem::path(GLYPHMERE_ART_DIR) / name); }
+
+// The file's SAUCE trailer comes back after the art of a save: a Ctrl-Z, the
+// comment block as loaded, the record as loaded but for the art's size, the
+// width and the number of lines written.
+TEST(ReaderTrailer, ASaveWritesTheLoadedTrailerBack) {
+    const std::string original = art_file("sauce-with-comments.ans");
+    ASSERT_FALSE(original.empty());
+    ScenarioOptions o;
+    o.files["SCREEN.ANS"] = original;
+    const ScenarioResult r = run_scenario(keys(std::vector<KeyCode>{key::enter}, save_keys), [] {
+        load_ansi();
+        save_ansi();
+    }, o);
+    ASSERT_TRUE(r.body_returned) << r.err;
+    const std::string saved = r.files.at("SCREEN.ANS");
+    constexpr std::size_t block = 5 + 2 * 64, record = 128;
+    ASSERT_GT(saved.size(), 1 + block + record);
+    const std::size_t art = saved.size() - record - block - 1;
+    EXPECT_EQ(saved.find('\x1a'), art) << "one Ctrl-Z, after the art";
+    EXPECT_EQ(saved.substr(art + 1, block), original.substr(original.size() - record - block, block));
+    const std::string got = saved.substr(saved.size() - record), was = original.substr(original.size() - record);
+    EXPECT_EQ(little_endian(got, 90, 4), art) << "FileSize";
+    EXPECT_EQ(little_endian(got, 96, 2), 80u) << "TInfo1";
+    EXPECT_EQ(little_endian(got, 98, 2), 10u) << "TInfo2: the 8 lines, the cursor's and the one below it";
+    for (std::size_t i = 0; i < record; ++i) {
+        if (i < 90 || (i > 93 && i < 96) || i > 99) {
+            EXPECT_EQ(got[i], was[i]) << "record byte " << i << " as loaded";
+        }
+    }
+}
+
+struct KeptTrailerCase {
+    const char* name;
+    bool kept;
+    std::vector<KeyCode> keys;  // after the first load's Enter, before the save
+    std::function<void()> between;
+};
+
+// The trailer lasts until Alt-C or the next load; a load whose file cannot
+// be opened gives back the drawing and its trailer.
+const KeptTrailerCase kept_trailer_cases[] = {
+    {"until_the_save", true, {}, [] {}},
+    {"not_after_alt_c", false, {}, [] { clear_drawing(); }},
+    {"not_after_the_next_load", false, name_keys("plain.ans"), [] { load_ansi(); }},
+    {"after_a_load_that_cannot_open_its_file", true, keys(name_keys("missing.ans"), std::vector<KeyCode>{key::enter}),
+     [] { load_ansi(); }},
+};
+
+void PrintTo(const KeptTrailerCase& c, std::ostream* os) { *os << c.name; }
+
+class ReaderKeptTrailer : public testing::TestWithParam<KeptTrailerCase> {};
+
+TEST_P(ReaderKeptTrailer, LastsAsLongAsTheDrawingItCameWith) {
+    const KeptTrailerCase& c = GetParam();
+    ScenarioOptions o;
+    o.files["SCREEN.ANS"] = art_file("sauce-record.ans");
+    o.files["PLAIN.ANS"] = "plain";
+    const ScenarioResult r = run_scenario(keys(std::vector<KeyCode>{key::enter}, c.keys, save_keys), [&c] {
+        load_ansi();
+        c.between();
+        save_ansi();
+    }, o);
+    ASSERT_TRUE(r.body_returned) << r.err;
+    const std::string saved = r.files.at("SCREEN.ANS");
+    EXPECT_EQ(saved.find("SAUCE00sauce-record") != std::string::npos, c.kept) << saved.size() << " bytes";
+    EXPECT_EQ(saved.find('\x1a') != std::string::npos, c.kept);
+}
+
+INSTANTIATE_TEST_SUITE_P(Reader, ReaderKeptTrailer, testing::ValuesIn(kept_trailer_cases),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+// A drawn Ctrl-Z in column 80 of the last line written would be the file's
+// last art byte, which a load takes for the end-of-file byte: the whole
+// colour follows it, so that it loads back, with or without a trailer.
+TEST(ReaderTrailer, AnArrowInColumn80OfTheLastLineLoadsBack) {
+    for (const bool with_trailer : {false, true}) {
+        SCOPED_TRACE(with_trailer ? "with a trailer" : "without a trailer");
+        ScenarioOptions o;
+        o.files["TRAILER.ANS"] = art_file("sauce-record.ans");
+        const std::vector<KeyCode> first_load = with_trailer ? name_keys("trailer.ans") : std::vector<KeyCode>{};
+        const ScenarioResult r =
+            run_scenario(keys(first_load, save_keys, std::vector<KeyCode>{key::enter}), [with_trailer] {
+                // Drawn over a loaded file, whose trailer stays.
+                if (with_trailer) load_ansi();
+                for (BufferLine& line : text_buf) line.fill(blank);
+                for (int c = 0; c < 79; ++c) text_buf[1][c] = Cell{'a', 0x07};
+                text_buf[1][79] = Cell{0x1a, 0x1E};
+                top_line = 0, cur_y = 1;
+                redraw_view();
+                save_ansi();
+                load_ansi();
+            }, o);
+        ASSERT_TRUE(r.body_returned) << r.err;
+        const std::string saved = r.files.at("SCREEN.ANS");
+        const std::string tail = "\x1a\x1b[0;1;33;44m";
+        const std::size_t at = saved.find(tail);
+        ASSERT_NE(at, std::string::npos);
+        EXPECT_EQ(at + tail.size() == saved.size(), !with_trailer);
+        EXPECT_EQ(drawn_cell(r, 80, 2), (Cell{0x1a, 0x1E})) << "the arrow loads back";
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The real art that shows the scene's rules (GLYPHMERE_SCENE_SAMPLES_DIR):
+// each file loads to its end without a message, and each shows its rule.
+TEST(Reader, EverySceneSampleLoadsWithoutError) {
+    const auto files = scene_sample_files();
+    if (files.empty()) GTEST_SKIP() << no_scene_samples_reason();
+    expect_each_loads(files);
+}
+
+std::vector<BufferLine> whole_drawing(const ScenarioResult& r) {
+    std::vector<BufferLine> out;
+    for (int n = 0; n < buffer_lines; ++n) out.push_back(drawing_line(r, n));
+    return out;
+}
+
+struct SceneCase {
+    const char* file;
+    std::function<void(const std::string& bytes, const ScenarioResult&)> check;
+};
+
+// Lines ended by LF alone are drawn as lines ended by CR LF.
+void expect_as_with_cr_lf(const std::string& bytes, const ScenarioResult& r) {
+    std::string with_cr;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == '\n' && (i == 0 || bytes[i - 1] != '\r')) with_cr += '\r';
+        with_cr += bytes[i];
+    }
+    ASSERT_NE(with_cr, bytes) << "the file has bare line feeds";
+    const ScenarioResult crlf = load(with_cr);
+    ASSERT_TRUE(crlf.body_returned) << crlf.err;
+    EXPECT_EQ(whole_drawing(r), whole_drawing(crlf));
+}
+
+void expect_nothing_blinks(const std::string&, const ScenarioResult& r) {
+    int coloured = 0;
+    for (const BufferLine& line : whole_drawing(r))
+        for (const Cell c : line) {
+            ASSERT_EQ(c.attr & 0x80, 0) << "an extended colour's numbers are no codes of their own";
+            coloured += (c.attr & 0x77) != 0x07 && (c.attr & 0x77) != 0;
+        }
+    EXPECT_GT(coloured, 20);
+}
+
+void expect_no_record_drawn(const std::string& bytes, const ScenarioResult& r) {
+    ASSERT_NE(bytes.find("SAUCE00"), std::string::npos);
+    for (const BufferLine& line : whole_drawing(r)) ASSERT_EQ(line_text(line, 80).find("SAUCE"), std::string::npos);
+}
+
+void expect_grey_first_glyph(const std::string&, const ScenarioResult& r) {
+    const BufferLine first = drawing_line(r, 0);
+    for (int c = 0; c < 80; ++c)
+        if (first[c].ch != ' ' && first[c].ch != 0xff) {
+            EXPECT_EQ(first[c].attr, 7) << "column " << c + 1;
+            return;
+        }
+    ADD_FAILURE() << "nothing on the first line";
+}
+
+void expect_buffer_filled(const std::string&, const ScenarioResult& r) {
+    EXPECT_EQ(r.editor.top_line, max_top_line);
+    EXPECT_TRUE(line_holds_anything(r.text_buf[248].data())) << "line 249 holds the picture's line 249";
+}
+
+const SceneCase scene_cases[] = {
+    {"enig-MSGMNU.ans", expect_as_with_cr_lf},      {"enig-FDETGEN.ans", expect_as_with_cr_lf},
+    {"myst-userlist.ans", expect_as_with_cr_lf},    {"sbbs-fishy.ans", expect_as_with_cr_lf},
+    {"phm-Tetris_logo.ans", expect_nothing_blinks}, {"phm-Lxss_banner.ans", expect_nothing_blinks},
+    {"phm-Super_Mario_castle__wide___256_colors_.ans", expect_nothing_blinks},
+    {"pablo-Ellipse.ans", expect_no_record_drawn},  {"x84-jah-menu.ans", expect_no_record_drawn},
+    {"phm-Arecibo_message.ans", expect_grey_first_glyph}, {"bb-main2.ans", expect_grey_first_glyph},
+    {"bb-dc_1992.ans", expect_grey_first_glyph},    {"bb-ug12logo.ans", expect_buffer_filled},
+    {"rans-ANS-50C.ans", expect_buffer_filled},
+};
+
+void PrintTo(const SceneCase& c, std::ostream* os) { *os << c.file; }
+
+class ReaderScene : public testing::TestWithParam<SceneCase> {};
+
+TEST_P(ReaderScene, ShowsItsRule) {
+    const std::filesystem::path path = scene_sample(GetParam().file);
+    if (path.empty()) GTEST_SKIP() << no_scene_samples_reason();
+    const std::string bytes = read_file(path);
+    const ScenarioResult r = load(bytes);
+    ASSERT_TRUE(r.body_returned) << r.err;
+    GetParam().check(bytes, r);
+}
+
+INSTANTIATE_TEST_SUITE_P(Reader, ReaderScene, testing::ValuesIn(scene_cases), [](const auto& p) {
+    std::string name = p.param.file;
+    name = name.substr(0, name.find('.'));
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    return name;
+});
+
+// A record with no Ctrl-Z before it is kept too, and written back.
+TEST(Reader, ASceneRecordWithoutCtrlZIsWrittenBack) {
+    const std::filesystem::path path = scene_sample("x84-jah-menu.ans");
+    if (path.empty()) GTEST_SKIP() << no_scene_samples_reason();
+    const std::string original = read_file(path);
+    ScenarioOptions o;
+    o.files["SCREEN.ANS"] = original;
+    const ScenarioResult r = run_scenario(keys(std::vector<KeyCode>{key::enter}, save_keys), [] {
+        load_ansi();
+        save_ansi();
+    }, o);
+    ASSERT_TRUE(r.body_returned) << r.err;
+    const std::string saved = r.files.at("SCREEN.ANS");
+    ASSERT_GT(saved.size(), 129u);
+    EXPECT_EQ(saved.substr(saved.size() - 128, 42), original.substr(original.size() - 128, 42)) << "id and title";
+    EXPECT_EQ(saved[saved.size() - 129], '\x1a');
 }
 
 }  // namespace

@@ -76,6 +76,17 @@ std::size_t encode_color(SgrState& s, Attr a, std::uint8_t lead_in, std::uint8_t
     return len;
 }
 
+std::size_t encode_whole_color(Attr a, std::uint8_t* out) {
+    Params p{out};
+    p.add(0);
+    if (a & 0x08) p.add(1);
+    if (a & 0x80) p.add(5);
+    p.add(30 + ansi_digit(a));
+    p.add(40 + ansi_digit(a >> 4));
+    out[p.len++] = 'm';
+    return p.len;
+}
+
 std::size_t encode_line(SgrState& state, const Cell* cells, int last_kept, std::uint8_t lead_in,
                         std::uint8_t* out) {
     std::size_t len = 0;

@@ -59,6 +59,11 @@ inline bool line_holds_anything(const Cell* cells) { return last_kept_column(cel
 // holds max_color_bytes; returns the number of bytes written.
 std::size_t encode_color(SgrState& state, Attr a, std::uint8_t lead_in, std::uint8_t* out);
 
+// Writes the whole colour of attribute `a` as one SGR sequence that sets
+// every component from a reset, into `out` (max_color_bytes); returns the
+// number of bytes written.
+std::size_t encode_whole_color(Attr a, std::uint8_t* out);
+
 // Writes cells 1..last_kept, each as its colour change and its character
 // byte, then the line end, into `out`, which holds max_line_bytes; returns
 // the number of bytes written.

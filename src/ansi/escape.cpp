@@ -5,18 +5,108 @@
 #include "editor/drawing.h"
 #include "screen/console.h"
 
-Attr load_attr = 0;
-std::uint8_t saved_x = 0, saved_y = 0;
+Attr load_attr = 7;
+int saved_col = 1, saved_line = 0;
+bool below_drawing = false;
+int below_line = buffer_lines;
+int below_glyphs = 0;
+bool at_drawing_end = false;
+
+void settle_below() {
+    const int at = wherex() - 1 + below_glyphs;
+    below_glyphs = 0;
+    below_line += at / screen_cols;
+    gotoxy(at % screen_cols + 1, wherey());
+}
+
+int cursor_line() { return below_drawing ? below_line : top_line + wherey() - 1; }
+
+void next_line_below() {
+    below_line = below_drawing ? below_line + 1 : buffer_lines;
+    below_drawing = true;
+    gotoxy(1, wherey());
+}
 
 namespace {
 
 constexpr int max_params = max_escape_params;
 constexpr int max_param_text = 9;
 
-// While the view has scrolled by fewer than 20 lines, rows named in the file
-// count from the drawing's first line, so art that positions its rows
-// absolutely still lands on the lines it was drawn for.
-int row_offset() { return top_line < 20 ? top_line : 0; }
+constexpr int clamped(int v, int low, int high) { return v < low ? low : v > high ? high : v; }
+
+// Rows in a file are lines of the whole picture, as every ANSI viewer takes
+// them: the view moves to show the line, and a target past an edge stops at
+// the edge.
+void go_to(int line, int col);
+
+// A relative move or a return to a saved place that stays below the
+// drawing keeps the cursor there, on its line and in its column.
+void go_to_or_below(int line, int col) {
+    if (line < buffer_lines) {
+        go_to(line, col);
+        return;
+    }
+    below_drawing = true;
+    below_line = line;
+    gotoxy(clamped(col, 1, screen_cols), wherey());
+}
+
+void go_to(int line, int col) {
+    line = clamped(line, 0, buffer_lines - 1);
+    below_drawing = false;
+    const int row = show_load_line(line);
+    gotoxy(clamped(col, 1, screen_cols), row);
+    at_drawing_end = line == buffer_lines - 1;
+}
+
+// ESC [ 2 J: a picture has no screen apart from itself, so the whole of it
+// is blanked, in the attribute in force, and the cursor and the view go home.
+void blank_drawing() {
+    WindowInfo info;
+    gettextinfo(&info);
+    blank_whole_drawing(info.attribute);
+    clrscr();
+    below_drawing = at_drawing_end = false;
+}
+
+// The PC's sixteen colours as RGB.
+constexpr std::array<int, 16> pc_rgb = {0x000000, 0x0000aa, 0x00aa00, 0x00aaaa, 0xaa0000, 0xaa00aa, 0xaa5500, 0xaaaaaa,
+                                        0x555555, 0x5555ff, 0x55ff55, 0x55ffff, 0xff5555, 0xff55ff, 0xffff55, 0xffffff};
+
+constexpr bool is_channel(int v) { return v >= 0 && v <= 255; }
+
+// An extended colour onto load_attr: the foreground as the nearest of the
+// sixteen, the background as the nearest of the eight dark ones; blink and
+// the other half stay.
+void set_load_rgb(bool foreground, int r, int g, int b) {
+    if (!is_channel(r) || !is_channel(g) || !is_channel(b)) return;
+    if (foreground)
+        load_attr = static_cast<Attr>((load_attr & 0xF0) | nearest_pc_colour(r, g, b, 16));
+    else
+        load_attr = static_cast<Attr>((load_attr & 0x8F) | nearest_pc_colour(r, g, b, 8) << 4);
+}
+
+void set_load_rgb(bool foreground, int rgb) { set_load_rgb(foreground, rgb >> 16, (rgb >> 8) & 0xFF, rgb & 0xFF); }
+
+// SGR 38 or 48 at params[at - 1]: "5;n" (the 256-colour palette) or
+// "2;r;g;b" take their numbers with them; another form takes only its own
+// number, and a form cut short changes nothing. Returns the numbers taken
+// after the 38 or 48.
+[[gnu::noinline]] int extended_colour(bool foreground, const EscapeParams& params, int at, int count) {
+    if (at >= count) return 0;
+    const int form = params[at];
+    if (form == 5) {
+        if (at + 1 >= count) return count - at;
+        if (is_channel(params[at + 1])) set_load_rgb(foreground, palette256_rgb(params[at + 1]));
+        return 2;
+    }
+    if (form == 2) {
+        if (at + 3 >= count) return count - at;
+        set_load_rgb(foreground, params[at + 1], params[at + 2], params[at + 3]);
+        return 4;
+    }
+    return 1;
+}
 
 // What each SGR code up to 47 does to load_attr: keep some bits, set
 // others. Code 7 swaps the colours and is done apart; codes the table does
@@ -87,6 +177,28 @@ std::int16_t take_value(ParamText& t) {
 
 }  // namespace
 
+int nearest_pc_colour(int r, int g, int b, int colours) {
+    int best = 0, best_distance = 1 << 30;
+    for (int pc = 0; pc < colours; ++pc) {
+        const int dr = r - (pc_rgb[pc] >> 16), dg = g - ((pc_rgb[pc] >> 8) & 0xFF), db = b - (pc_rgb[pc] & 0xFF);
+        const int distance = dr * dr + dg * dg + db * db;
+        if (distance < best_distance) best = pc, best_distance = distance;
+    }
+    return best;
+}
+
+int palette256_rgb(int index) {
+    // 0..15 are the ANSI colours: the PC colour of the same meaning.
+    if (index < 16) return pc_rgb[ansi_digit(index) + (index & 8)];
+    if (index >= 232) {
+        const int grey = 8 + 10 * (index - 232);
+        return grey << 16 | grey << 8 | grey;
+    }
+    constexpr int levels[6] = {0, 95, 135, 175, 215, 255};
+    const int cube = index - 16;
+    return levels[cube / 36] << 16 | levels[cube / 6 % 6] << 8 | levels[cube % 6];
+}
+
 void select_rendition(int p) {
     if (p == 7) {
         load_attr = static_cast<Attr>((load_attr & 0x88) | ((load_attr & 0x07) << 4) | ((load_attr >> 4) & 0x07));
@@ -98,36 +210,49 @@ void select_rendition(int p) {
 
 void select_rendition(const EscapeParams& params, int count) {
     if (count == 0) count = 1;
-    for (int i = 0; i < count; ++i) select_rendition(params[i]);
+    for (int i = 0; i < count; ++i) {
+        const int p = params[i];
+        if (p == 38 || p == 48) [[unlikely]]
+            i += extended_colour(p == 38, params, i + 1, count);
+        else
+            select_rendition(p);
+    }
 }
 
 void carry_out_control(std::uint8_t command, const EscapeParams& params, int count) {
-    const int offset = row_offset();
+    if (below_glyphs != 0) settle_below();
     int n = params[0];
     const int m = params[1];
     if (command >= 'A' && command <= 'D' && n == 0) n = 1;
-    // gotoxy ignores a target outside the load window, so no move needs a
-    // range check of its own: the cursor simply stays.
     switch (command) {
-    // Relative moves count from the cursor, wherever the view stands.
-    case 'A': gotoxy(wherex(), wherey() - n); break;
-    case 'B': gotoxy(wherex(), wherey() + n); break;
-    case 'C': gotoxy(wherex() + n, wherey()); break;
-    case 'D': gotoxy(wherex() - n, wherey()); break;
+    case 'A': go_to_or_below(cursor_line() - n, wherex()); break;
+    // Down from the drawing stops at its last line; below it, the cursor
+    // goes on down.
+    case 'B': (below_drawing ? go_to_or_below : go_to)(cursor_line() + n, wherex()); break;
+    // Along the row, below the drawing too: the line stays what it is.
+    case 'C': gotoxy(clamped(wherex() + n, 1, screen_cols), wherey()); break;
+    case 'D': gotoxy(clamped(wherex() - n, 1, screen_cols), wherey()); break;
+    // A missing or 0 row or column is the first.
     case 'H':
-    case 'f': gotoxy(m, n - offset); break;
+    case 'f': go_to((n < 1 ? 1 : n) - 1, m < 1 ? 1 : m); break;
     case 'J':
-        if (n == 2) clrscr();
+        if (n == 2) blank_drawing();
         break;
     case 'K':
-    case 'k': clreol(); break;
+    case 'k':
+        if (!below_drawing) clreol();
+        break;
     case 'm': select_rendition(params, count); break;
     case 's':
-        saved_x = static_cast<std::uint8_t>(wherex());
-        saved_y = static_cast<std::uint8_t>(wherey());
+        saved_col = wherex();
+        saved_line = cursor_line();
         break;
-    // Back to the very place s saved, which is already a window row.
-    case 'u': gotoxy(saved_x, saved_y); break;
+    case 'u': go_to_or_below(saved_line, saved_col); break;
+    // The 24-bit colour some editors write: ESC [ 0 ; r ; g ; b t for the
+    // background, ESC [ 1 ; r ; g ; b t for the foreground.
+    case 't':
+        if (count >= 4 && (n == 0 || n == 1)) set_load_rgb(n == 1, params[1], params[2], params[3]);
+        break;
     default: break;
     }
     textattr(load_attr);

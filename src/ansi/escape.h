@@ -8,9 +8,39 @@
 #include "types.h"
 
 // The interpreter's own state: the attribute that colour sequences change,
-// and the place ESC [ s saved (load window coordinates).
+// and the place ESC [ s saved: a column and a line of the drawing (0..248,
+// or 249 below it).
 extern Attr load_attr;
-extern std::uint8_t saved_x, saved_y;
+extern int saved_col, saved_line;
+
+// Where the cursor stands in the drawing. Below the buffer's last line
+// nothing is drawn, but the cursor goes on as it would over a longer
+// picture (below_line counts the lines, from 249), until a move brings it
+// back into the drawing; the console cursor then waits on the load window's
+// last row (the buffer's last line, shown on the prompt line at the lowest
+// view) in the cursor's column.
+extern bool below_drawing;
+extern int below_line;
+// Glyphs dropped below the drawing since the cursor's place there was last
+// brought up to date: a long run of them costs no cursor move per glyph.
+extern int below_glyphs;
+// Brings the cursor's line and column below the drawing up to date.
+void settle_below();
+// On the buffer's last line or below it: every byte there takes the careful
+// road, since a wrap or a line feed there would scroll the load window.
+extern bool at_drawing_end;
+// The drawing line (0..248) the cursor is on, or below_line below it.
+int cursor_line();
+// The cursor to the start of the next line below the drawing's last one.
+void next_line_below();
+
+// The PC colour (0..15, or one of the eight dark ones 0..7 when `colours`
+// is 8) nearest to an RGB colour: the least squared distance, ties to the
+// lower number.
+int nearest_pc_colour(int r, int g, int b, int colours);
+// The RGB colour (0xRRGGBB) of an entry of the 256-colour palette: the PC's
+// sixteen for 0..15, then the 6x6x6 cube and the 24 greys.
+int palette256_rgb(int index);
 
 constexpr int max_escape_params = 10;
 using EscapeParams = std::array<std::int16_t, max_escape_params>;

@@ -13,6 +13,9 @@ std::array<std::uint8_t, max_sequence_bytes> esc_buf{};
 std::uint8_t esc_len = 0;
 std::uint8_t wwiv_pending = 0;
 
+// What is left of the file's art, before its end-of-file byte and trailer.
+std::uint64_t art_left = 0;
+
 // The ESC, the "[" and 77 more bytes, with room left for the closing 0.
 constexpr std::uint8_t esc_full = max_sequence_bytes - 1;
 
@@ -20,36 +23,77 @@ constexpr std::uint8_t ctrl_c = wwiv_ctrl_c, ctrl_p = wwiv_ctrl_p, esc = 27;
 
 bool is_final(std::uint8_t b) { return b >= 'A' && b <= 127 && b != '['; }
 
-// The editor's cursor is taken from the screen and the view follows it. After
-// this the cursor is on row 22 of the load window at the lowest, so the byte
-// that follows can take it down to row 23 but never scroll the load window
-// itself: the next call moves it back up.
-void follow_load_cursor() {
-    cur_y = wherey();
-    cur_x = wherex();
-    follow_cursor();
-    gotoxy(cur_x, cur_y);
-}
-
-// The same for every byte of the file, where it has to be cheap. follow_cursor
-// reads only cur_y, and puts the cursor back where it stands unless it moved
-// the row, so cur_x is taken and the cursor set only when the row changed;
-// follow_load_cursor after the last byte leaves cur_x as the screen has it.
-inline void follow_load_cursor_fast() {
-    const int row = wherey();
-    cur_y = row;
-    follow_cursor();
+// The view follows the cursor when it stands off the view's rows: on the
+// load window's last row, or above the window where the BIOS may have put
+// it. At the lowest view that last row is the buffer's last line, where the
+// cursor stays, every byte then taking the careful road.
+[[gnu::noinline]] void follow_load_edge(int row) {
+    follow_load_view();
+    at_drawing_end = cur_y == view_rows + 1;
+    if (!at_drawing_end) below_drawing = false;
     if (cur_y != row) {
         cur_x = wherex();
         gotoxy(cur_x, cur_y);
     }
 }
 
+// The same for every byte of the file, where it has to be cheap: the row is
+// taken, and cur_x and the cursor only when the row changed; the last follow
+// of a load loop takes cur_x from the screen.
+inline void follow_load_cursor_fast() {
+    const int row = wherey();
+    cur_y = row;
+    if (static_cast<unsigned>(row - 1) >= view_rows) follow_load_edge(row);
+}
+
+void follow_load_cursor() {
+    if (below_glyphs != 0) settle_below();
+    follow_load_cursor_fast();
+    cur_x = wherex();
+}
+
+// A glyph on the buffer's last line or below it. Below nothing is drawn but
+// the cursor moves on as the glyph would take it; in column 80 of the last
+// line the glyph is drawn in place and the cursor goes below the drawing,
+// where a wrap would have scrolled the load window.
+[[gnu::noinline]] void draw_at_end(std::uint8_t glyph) {
+    if (below_drawing) {
+        ++below_glyphs;
+        return;
+    }
+    if (wherex() < screen_cols) {
+        putch(glyph);
+        return;
+    }
+    putch_in_place(glyph);
+    next_line_below();
+}
+
+inline void draw(std::uint8_t glyph) {
+    if (at_drawing_end)
+        draw_at_end(glyph);
+    else
+        putch(glyph);
+}
+
+// A line feed in a file ends its line, as CR LF does: art stored with bare
+// line feeds is drawn as its artist saw it, not as a staircase. From the
+// buffer's last line it goes below the drawing.
+void line_end() {
+    if (at_drawing_end) {
+        if (below_glyphs != 0) settle_below();
+        next_line_below();
+        return;
+    }
+    putch('\r');
+    putch('\n');
+}
+
 // feed_char's steps, kept inline so the load loop pays no call per byte.
 inline void feed(std::uint8_t byte) {
     // Most bytes of real art are glyphs outside any sequence or colour code;
     // every byte above ESC that arrives then has nothing to do but be drawn.
-    if (byte > esc && esc_len == 0 && !wwiv_pending) {
+    if (byte > esc && (esc_len | wwiv_pending | at_drawing_end) == 0) {
         putch(byte);
         return;
     }
@@ -65,7 +109,7 @@ inline void feed(std::uint8_t byte) {
         // Ctrl-C and Ctrl-P. It is drawn where it came, and the byte after it
         // goes its own way; inside a sequence it is simply left out.
         if (esc_len == 0) {
-            putch(lead_in);
+            draw(lead_in);
             follow_load_cursor_fast();
         }
     }
@@ -97,7 +141,17 @@ inline void feed(std::uint8_t byte) {
         esc_len = 1;
         return;
     }
-    if (byte != 0) putch(byte);
+    switch (byte) {
+    case 0: return;
+    case 7:
+    case 8:
+    case '\r':
+        if (below_glyphs != 0) settle_below();
+        putch(byte);
+        return;
+    case '\n': line_end(); return;
+    default: draw(byte);
+    }
 }
 
 // The reference loop: before each byte the view follows the cursor, then
@@ -187,21 +241,35 @@ void feed_bytes(const std::uint8_t* bytes, std::size_t count) {
     while (i < count) {
         // The view has something to do only while the cursor is off the
         // drawing's rows (on the prompt line, or above the window where the
-        // BIOS may have put it). cur_y is left as it stands in between: only
-        // following the cursor reads it, and every load loop ends by taking
-        // it from the screen.
-        if (static_cast<unsigned>(wherey() - 1) >= view_rows) follow_load_cursor_fast();
-        if (esc_len == 0 && !wwiv_pending) {
+        // BIOS may have put it), and not on the buffer's last line or below
+        // it, where the view is at its lowest and stays. cur_y is left as it
+        // stands in between: only following the cursor reads it, and every
+        // load loop ends by taking it from the screen.
+        if (static_cast<unsigned>(wherey() - 1) >= view_rows && !at_drawing_end) follow_load_cursor_fast();
+        if ((esc_len | wwiv_pending) == 0) {
             const std::uint8_t b = bytes[i];
             // A glyph moves the cursor along its row and at most wraps it to
             // the next, so a run of them within one row needs the view to
             // follow only after it.
             if (glyph_bytes[b]) {
-                const int most = count - i < screen_cols ? static_cast<int>(count - i) : screen_cols;
-                i += static_cast<std::size_t>(putch_run(bytes + i, most, glyph_bytes));
-                continue;
-            }
-            if (b == esc) {
+                int most = count - i < screen_cols ? static_cast<int>(count - i) : screen_cols;
+                if (at_drawing_end) {
+                    // Below the drawing a run is dropped whole; on its last
+                    // line it stops short of column 80, whose glyph sends the
+                    // cursor below.
+                    if (below_drawing) {
+                        const std::size_t from = i;
+                        while (i < count && glyph_bytes[bytes[i]]) ++i;
+                        below_glyphs += static_cast<int>(i - from);
+                        continue;
+                    }
+                    if (screen_cols - wherex() < most) most = screen_cols - wherex();
+                }
+                if (most > 0) {
+                    i += static_cast<std::size_t>(putch_run(bytes + i, most, glyph_bytes));
+                    continue;
+                }
+            } else if (b == esc) {
                 if (const std::size_t used = run_plain_sequence(bytes + i, count - i)) {
                     i += used;
                     continue;
@@ -224,8 +292,23 @@ void begin_load() {
     esc_len = 0;
     esc_buf[0] = 0;
     wwiv_pending = 0;
-    load_attr = 0;
-    saved_x = saved_y = 0;
+    load_attr = 7;
+    saved_col = 1, saved_line = 0;
+    below_drawing = at_drawing_end = false;
+    below_line = buffer_lines;
+    below_glyphs = 0;
+    art_left = 0;
+}
+
+void begin_art(std::uint64_t art_bytes) {
+    textattr(load_attr);
+    art_left = art_bytes;
+}
+
+void feed_art(const std::uint8_t* bytes, std::size_t count) {
+    const std::size_t n = count < art_left ? count : static_cast<std::size_t>(art_left);
+    art_left -= n;
+    feed_bytes(bytes, n);
 }
 
 void load_bytes(const std::uint8_t* bytes, std::size_t count) {
@@ -240,7 +323,10 @@ void load_bytes_one_at_a_time(const std::uint8_t* bytes, std::size_t count) {
 
 void end_load() {
     // A file's last byte cannot be a lead-in with its digit still to come.
-    if (wwiv_pending && esc_len == 0) putch(wwiv_pending);
+    if (wwiv_pending && esc_len == 0) draw(wwiv_pending);
     wwiv_pending = 0;
     follow_load_cursor();
+    end_load_view();
+    gotoxy(cur_x, cur_y);
+    below_drawing = at_drawing_end = false;
 }

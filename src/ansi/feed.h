@@ -28,10 +28,17 @@ void load_bytes(const std::uint8_t* bytes, std::size_t count);
 // reference that the faster load_bytes must match exactly.
 void load_bytes_one_at_a_time(const std::uint8_t* bytes, std::size_t count);
 // Every load starts with the interpreter at rest: no sequence, no lead-in,
-// load_attr 0 and the saved place 0, 0.
+// load_attr 7 (light grey on black) and the saved place line 1, column 1.
 void begin_load();
+// The file is open: its first `art_bytes` bytes are the art, drawn from
+// light grey on black; the end-of-file byte and the trailer after them are
+// not drawn.
+void begin_art(std::uint64_t art_bytes);
+// One read of the file through feed_bytes, cut where the art ends.
+void feed_art(const std::uint8_t* bytes, std::size_t count);
 // After a file's last byte: a lead-in that no digit followed is drawn as the
-// glyph it is, and the view follows the cursor once more.
+// glyph it is, the view follows the cursor once more, and the cursor is
+// back on the view's rows, as the editor has it.
 void end_load();
 
 // What the interpreter carries from one byte to the next: the sequence

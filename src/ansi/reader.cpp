@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "ansi/feed.h"
+#include "ansi/trailer.h"
 #include "disk/file_out.h"
 #include "disk/name_case.h"
 #include "editor/drawing.h"
@@ -74,7 +75,9 @@ void load_ansi() {
         return;
     }
     // The drawing stays set aside until the file has given its first block:
-    // a file that cannot be read at all takes nothing away.
+    // a file that cannot be read at all takes nothing away (its trailer
+    // included, which went aside with it).
+    begin_art(take_trailer(fd));
     bool drawn = false, failed = false;
     for (;;) {
         const ssize_t got = read(fd, file_block.data(), file_block.size());
@@ -85,7 +88,7 @@ void load_ansi() {
         }
         if (!drawn) let_drawing_go();
         drawn = true;
-        feed_bytes(file_block.data(), static_cast<std::size_t>(got));
+        feed_art(file_block.data(), static_cast<std::size_t>(got));
         // A stop signal must not wait for the end of a long file.
         poll_stop_signal();
     }

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "ansi/encoder.h"
+#include "ansi/trailer.h"
 #include "disk/file_out.h"
 #include "disk/name_case.h"
 #include "disk/text_out.h"
@@ -14,7 +15,9 @@
 namespace {
 
 Replacement file;
-std::array<std::uint8_t, max_line_bytes> line_bytes;
+// A line, and the colour stated once more after a Ctrl-Z that ends the art.
+std::array<std::uint8_t, max_line_bytes + max_color_bytes> line_bytes;
+std::array<std::uint8_t, 1 + max_trailer_bytes> trailer_bytes;
 
 // The cell of the title row at column `col`, as the BIOS video service reads it.
 Cell title_row_cell(int col) {
@@ -68,16 +71,28 @@ std::uint8_t ask_wwiv_lead_in() {
 
 // Writes buffer lines 0..last through row 1, stopping at a failed write.
 // Kept on purpose, the system's way (pinned by SaveAnsi.ShowsEachLineOnTheTitleRowWhileItWrites).
+// Then the trailer of the file the drawing came from, if it had one.
 void write_lines(int last, std::uint8_t lead_in) {
     SgrState state = fresh_sgr_state();
     BufferLine shown;
+    std::uint64_t art_bytes = 0;
     for (int n = 0; n <= last; ++n) {
         clrscr();
         puttext(1, title_row, screen_cols, title_row, text_buf[n].data());
         const int kept = read_title_row(shown);
-        out_put(file.out, line_bytes.data(), encode_line(state, shown.data(), kept, lead_in, line_bytes.data()));
+        std::size_t len = encode_line(state, shown.data(), kept, lead_in, line_bytes.data());
+        // A Ctrl-Z as the file's last art byte would be read back as its
+        // end-of-file byte and the glyph lost: the colour stated after it
+        // keeps it art.
+        const Cell end = shown[screen_cols - 1];
+        if (n == last && kept == screen_cols && end.ch == end_of_file_byte)
+            len += encode_whole_color(end.attr, line_bytes.data() + len);
+        out_put(file.out, line_bytes.data(), len);
         if (file.out.failed) return;
+        art_bytes += len;
     }
+    if (const std::size_t n = saved_trailer(art_bytes, last + 1, trailer_bytes.data()))
+        out_put(file.out, trailer_bytes.data(), n);
 }
 
 }  // namespace

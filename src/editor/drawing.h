@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "screen/prompt.h"
@@ -54,7 +55,41 @@ void enter_load_window();
 void store_view();
 void redraw_view();
 void follow_cursor();
+// Blanks the drawing and forgets the trailer of the file it came from.
 void clear_drawing();
+
+// A load names lines of the whole drawing, and the load window (the drawing
+// window and the prompt line below it) shows 23 of them: at the lowest view
+// its last row, the prompt line, is the buffer's last line, which the
+// editor's view never shows. While a load has the view there, that row is
+// the line's live copy.
+//
+// True while a load has the view at its lowest and the prompt line holds
+// the buffer's last line (text_buf's copy of it is then stale).
+extern bool last_line_on_prompt_row;
+// follow_cursor for a load: the cursor on the load window's last row stays
+// there when that row is the buffer's last line.
+void follow_load_view();
+// Moves the view by the fewest lines that show drawing line `line` (0..248)
+// in the load window: the view is stored, top_line becomes the line when it
+// lies above, or puts it on the window's row 22 when it lies below, and the
+// view is drawn again. Returns the line's row in the load window.
+int show_load_line(int line);
+// Every line of the drawing blank in `attr`, the view at the top.
+void blank_whole_drawing(Attr attr);
+// After a load: the buffer's last line back from the prompt line, and the
+// cursor back on the view's rows, as the editor has it.
+void end_load_view();
+
+// The SAUCE trailer of the file the drawing was loaded from (the comment
+// block, then the 128-byte record), kept as loaded until Alt-C or the next
+// load so that a save can write it back; empty when there was none.
+constexpr std::size_t max_trailer_bytes = 5 + 255 * 64 + 128;
+struct Trailer {
+    std::array<std::uint8_t, max_trailer_bytes> bytes;
+    std::size_t length;  // 0: no trailer
+};
+extern Trailer drawing_trailer;
 
 // The drawing as it is now. It is text_buf, but not all of it is always
 // there:

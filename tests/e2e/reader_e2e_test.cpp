@@ -12,10 +12,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "files.h"
+#include "ansi/escape.h"
 #include "ansi/reader.h"
 #include "editor/drawing.h"
 #include "script_keys.h"
@@ -29,34 +31,51 @@ constexpr int load_top = 3;
 constexpr char rendered_marker[] = "#rendered#";
 
 
-// What the reader does to the cursor, followed here so that a terminal can be
-// told where to draw: the drawing line and column of the cursor and the view
-// position (top_line). The terminal is a pane tall enough for the whole
-// drawing, so that nothing scrolls there, and gets every move as an absolute
-// position.
-struct PcCursor {
-    int line = 0, col = 1, top = 0;
-    int saved_x = 0, saved_y = 0;
-
-    int row() const { return line - top + 1; }  // in the load window
-    int offset() const { return top < 20 ? top : 0; }
-    // A cursor on the load window's row 23 scrolls the view, or at the lowest
-    // view goes back to row 22, before the next byte.
-    void follow() {
-        if (row() == 23) {
-            if (top < max_top_line)
-                ++top;
-            else
-                --line;
-        }
+// How much of a file is art: what comes before a SAUCE record that ends it
+// (and the comment block the record announces, when it is there), and
+// before the Ctrl-Z bytes right before those or the end of the file.
+std::size_t art_length(const std::string& file) {
+    std::size_t end = file.size();
+    if (end >= 128 && file.compare(end - 128, 7, "SAUCE00") == 0) {
+        const std::size_t comments = static_cast<unsigned char>(file[end - 128 + 104]);
+        end -= 128;
+        const std::size_t block = comments ? 5 + 64 * comments : 0;
+        if (block && end >= block && file.compare(end - block, 5, "COMNT") == 0) end -= block;
     }
-    // A move to a load window position; one outside it is ignored.
-    bool move_to(int x, int y) {
-        if (x < 1 || x > 80 || y < 1 || y > 23) return false;
-        col = x, line = top + y - 1;
-        return true;
+    while (end > 0 && file[end - 1] == '\x1a') --end;
+    return end;
+}
+
+// Where the reader puts the cursor, followed here so that the terminal can
+// be told where the PC's own rules put it. The pane is the whole drawing,
+// one row per line, so the rows a file names are the pane's rows and tmux
+// carries out the moves itself (their defaults and the stops at the edges
+// included); the cursor is followed only for what a terminal does not have:
+// the PC's wrap as soon as column 80 is written, line feeds that end the
+// line, the saved place, and the place below the drawing's last line where
+// output is dropped.
+struct PcCursor {
+    int line = 0, col = 1;  // lines from buffer_lines on are below the drawing
+    int saved_line = 0, saved_col = 1;
+
+    bool below() const { return line >= buffer_lines; }
+    void go_to(int to_line, int to_col) {
+        line = std::clamp(to_line, 0, buffer_lines - 1);
+        col = std::clamp(to_col, 1, 80);
+    }
+    // Up, or back to a saved place: below the drawing the cursor keeps
+    // counting lines as over a longer picture.
+    void go_to_or_below(int to_line, int to_col) {
+        if (to_line < buffer_lines) return go_to(to_line, to_col);
+        line = to_line, col = std::clamp(to_col, 1, 80);
     }
     std::string position() const { return "\x1b[" + std::to_string(line + 1) + ";" + std::to_string(col) + "H"; }
+    // The end of a line, or the wrap after column 80: from the last line the
+    // cursor goes below the drawing.
+    std::string next_line() {
+        col = 1;
+        return ++line >= buffer_lines ? "" : "\r\n";
+    }
 };
 
 // A parameter as the escape interpreter reads it: white space skipped, a
@@ -86,78 +105,116 @@ std::vector<int> parameters(const std::string& part) {
     return out;
 }
 
-// The colour of a PC attribute: colour digits map through "04261537" both ways.
-std::string sgr_for(Attr a) {
-    constexpr char map[] = "04261537";
-    std::string s = "\x1b[0";
-    if (a & 0x08) s += ";1";
-    if (a & 0x80) s += ";5";
-    return s + ";3" + map[a & 7] + ";4" + map[(a >> 4) & 7] + "m";
-}
+// A colour as the terminal is told it: a PC colour, or an extended colour
+// passed on as the file gave it (an entry of the 256-colour palette, or RGB
+// with the flag below), which tmux keeps and the capture is mapped back from.
+constexpr int rgb_flag = 1 << 24;
 
-// What a colour sequence makes of the load attribute.
-Attr apply_sgr(Attr a, std::vector<int> codes) {
+// The attribute the reader draws in, and for each half the extended colour
+// it came from while nothing else has changed that half.
+struct Pen {
+    Attr attr = 7;
+    int fg_extended = -1, bg_extended = -1;
+
+    void set(Attr a) { attr = a, fg_extended = bg_extended = -1; }
+    void extended(bool foreground, int colour, int rgb) {
+        if (foreground) {
+            attr = static_cast<Attr>((attr & 0xF0) | nearest_pc_colour(rgb >> 16, rgb >> 8 & 0xFF, rgb & 0xFF, 16));
+            fg_extended = colour;
+        } else {
+            attr = static_cast<Attr>((attr & 0x8F) | nearest_pc_colour(rgb >> 16, rgb >> 8 & 0xFF, rgb & 0xFF, 8) << 4);
+            bg_extended = colour;
+        }
+    }
+    // The whole colour as one sequence: PC colours through "04261537" both
+    // ways, bright as bold unless the foreground is an extended colour.
+    std::string sgr() const {
+        constexpr char map[] = "04261537";
+        const auto part = [](int extended, int base, char digit) {
+            if (extended < 0) return std::string(";") + static_cast<char>('0' + base / 10) + digit;
+            if (extended & rgb_flag)
+                return ";" + std::to_string(base / 10 * 10 + 8) + ";2;" + std::to_string(extended >> 16 & 0xFF) + ";" +
+                       std::to_string(extended >> 8 & 0xFF) + ";" + std::to_string(extended & 0xFF);
+            return ";" + std::to_string(base / 10 * 10 + 8) + ";5;" + std::to_string(extended);
+        };
+        std::string s = "\x1b[0";
+        if ((attr & 0x08) && fg_extended < 0) s += ";1";
+        if (attr & 0x80) s += ";5";
+        return s + part(fg_extended, 30, map[attr & 7]) + part(bg_extended, 40, map[(attr >> 4) & 7]) + "m";
+    }
+    bool operator==(const Pen&) const = default;
+};
+
+// What a colour sequence makes of the pen.
+void apply_sgr(Pen& pen, std::vector<int> codes) {
     constexpr int pc_colour[] = {0, 4, 2, 6, 1, 5, 3, 7};
     if (codes.empty()) codes.push_back(0);
-    for (int code : codes) {
-        if (code == 0) a = 7;
-        else if (code == 1) a |= 0x08;
+    const auto channels_ok = [](int r, int g, int b) { return r >= 0 && r < 256 && g >= 0 && g < 256 && b >= 0 && b < 256; };
+    for (std::size_t i = 0; i < codes.size(); ++i) {
+        const int code = codes[i];
+        Attr& a = pen.attr;
+        if (code == 0) pen.set(7);
+        else if (code == 1) a |= 0x08, pen.fg_extended = -1;
         else if (code == 5) a |= 0x80;
-        else if (code == 7) a = static_cast<Attr>((a & 0x88) | (a & 7) << 4 | (a >> 4 & 7));
-        else if (code == 8) a = 0;
-        else if (code >= 30 && code <= 37) a = static_cast<Attr>((a & 0xF8) | pc_colour[code - 30]);
-        else if (code >= 40 && code <= 47) a = static_cast<Attr>((a & 0x8F) | pc_colour[code - 40] << 4);
+        else if (code == 7) pen.set(static_cast<Attr>((a & 0x88) | (a & 7) << 4 | (a >> 4 & 7)));
+        else if (code == 8) pen.set(0);
+        else if (code >= 30 && code <= 37) a = static_cast<Attr>((a & 0xF8) | pc_colour[code - 30]), pen.fg_extended = -1;
+        else if (code >= 40 && code <= 47) a = static_cast<Attr>((a & 0x8F) | pc_colour[code - 40] << 4), pen.bg_extended = -1;
+        else if (code == 38 || code == 48) {
+            const bool fg = code == 38;
+            const std::size_t left = codes.size() - i - 1;
+            if (left == 0) continue;
+            if (codes[i + 1] == 5) {
+                if (left >= 2 && codes[i + 2] >= 0 && codes[i + 2] < 256) pen.extended(fg, codes[i + 2], palette256_rgb(codes[i + 2]));
+                i += std::min<std::size_t>(2, left);
+            } else if (codes[i + 1] == 2) {
+                if (left >= 4 && channels_ok(codes[i + 2], codes[i + 3], codes[i + 4])) {
+                    const int rgb = codes[i + 2] << 16 | codes[i + 3] << 8 | codes[i + 4];
+                    pen.extended(fg, rgb_flag | rgb, rgb);
+                }
+                i += std::min<std::size_t>(4, left);
+            } else {
+                i += 1;
+            }
+        }
     }
-    return a;
 }
 
 // The file as a terminal has to get it to show what the reader means by it:
-// glyphs as UTF-8, byte 0 and the bell left out, every colour, the file's
-// and the WWIV codes', as a full colour sequence for the attribute the
-// reader draws in, the moves where the reader puts the cursor. A WWIV lead-in
-// that no digit follows is the glyph it shows (a heart or an arrow), and the
+// the art before its end-of-file byte and SAUCE trailer, glyphs as UTF-8,
+// byte 0 and the bell left out, every colour (the file's, the WWIV codes'
+// and the 24-bit t form's) as a whole colour sequence for the pen the reader
+// draws in, the moves as the reader reads their numbers. A WWIV lead-in that
+// no digit follows is the glyph it shows (a heart or an arrow), and the
 // byte after it goes its own way. Colours are followed as the reader keeps
-// them: sequences build the load attribute, the text attribute is the
-// prompt's at the start, a WWIV code's after one, and the load attribute
-// again after any sequence.
-//
-// The reader parts from a terminal on purpose in these, which the cursor
-// above carries out:
-//  - the PC wraps as soon as column 80 is written, a terminal only at the
-//    next glyph, so 80 glyphs and CR LF leave an empty row on the PC;
-//  - a move past the load window's edge is ignored on the PC, while a
-//    terminal stops at the edge;
-//  - rows named by the file are counted with the row offset once the view
-//    has scrolled (below 20 lines);
-//  - the load window scrolls the drawing window, and the lines that leave it
-//    are kept in the buffer.
-std::string terminal_bytes(const std::string& file) {
+// them: sequences build the load attribute, which starts light grey on
+// black, the text attribute is a WWIV code's after one, and the load
+// attribute again after any sequence.
+std::string terminal_bytes(std::string file) {
+    file.resize(art_length(file));
     constexpr Attr wwiv_attrs[] = {7, 11, 14, 5, 31, 2, 140, 9, 7};
     std::string out;
     PcCursor pc;
-    Attr load_attr = 0, attr = 14;
-    int shown = -1;  // the attribute the terminal draws in
+    Pen load_pen, pen;
+    std::optional<Pen> shown;  // the pen the terminal draws in
     const auto in_colour = [&] {
-        if (shown != attr) out += sgr_for(attr), shown = attr;
+        if (shown != pen) out += pen.sgr(), shown = pen;
     };
     const auto draw = [&](unsigned char glyph) {
+        if (pc.below()) {
+            if (++pc.col > 80) pc.next_line();
+            return;
+        }
         in_colour();
         append_utf8(out, cp437_glyph(glyph));
-        if (++pc.col > 80) {
-            pc.col = 1, ++pc.line;
-            out += "\r\n";
-        }
+        if (++pc.col > 80) out += pc.next_line();
     };
     const auto is_final = [](unsigned char c) { return c >= 'A' && c <= 0x7F && c != '['; };
     for (std::size_t i = 0; i < file.size(); ++i) {
-        // Back from row 23 at the lowest view: the terminal goes there too.
-        const int line = pc.line;
-        pc.follow();
-        if (pc.line != line) out += pc.position();
         const auto b = static_cast<unsigned char>(file[i]);
         if (b == 3 || b == 16) {
             if (i + 1 < file.size() && file[i + 1] >= '0' && file[i + 1] <= '8') {
-                attr = wwiv_attrs[file[i + 1] - '0'];
+                pen.set(wwiv_attrs[file[i + 1] - '0']);
                 ++i;
             } else {
                 draw(b);
@@ -168,7 +225,7 @@ std::string terminal_bytes(const std::string& file) {
             if (end >= file.size()) break;
             if (file[end] != '[') {
                 i = end;
-                attr = load_attr;
+                pen = load_pen;
                 continue;
             }
             for (++end; end < file.size() && !is_final(static_cast<unsigned char>(file[end]));) ++end;
@@ -177,50 +234,77 @@ std::string terminal_bytes(const std::string& file) {
             const char command = file[end];
             i = end;
             const int n = p.empty() ? 0 : p[0], count = n == 0 ? 1 : n, m = p.size() < 2 ? 0 : p[1];
-            bool moved = false;
+            const bool was_below = pc.below();
+            // The move as tmux is to carry it out itself; a count the
+            // reader takes as negative goes the other way.
+            std::string move;
+            const auto relative = [&](char forward, char back, int by) {
+                move = "\x1b[" + std::to_string(std::abs(by)) + (by < 0 ? back : forward);
+            };
             switch (command) {
-            case 'A': moved = pc.move_to(pc.col, pc.row() - count); break;
-            case 'B': moved = pc.move_to(pc.col, pc.row() + count); break;
-            case 'C': moved = pc.move_to(pc.col + count, pc.row()); break;
-            case 'D': moved = pc.move_to(pc.col - count, pc.row()); break;
+            case 'A': pc.go_to_or_below(pc.line - count, pc.col), relative('A', 'B', count); break;
+            case 'B':
+                if (was_below)
+                    pc.go_to_or_below(pc.line + count, pc.col);
+                else
+                    pc.go_to(pc.line + count, pc.col);
+                relative('B', 'A', count);
+                break;
+            case 'C': pc.col = std::clamp(pc.col + count, 1, 80), relative('C', 'D', count); break;
+            case 'D': pc.col = std::clamp(pc.col - count, 1, 80), relative('D', 'C', count); break;
             case 'H':
-            case 'f': moved = pc.move_to(m, n - pc.offset()); break;
-            case 's': pc.saved_x = pc.col, pc.saved_y = pc.row(); break;
-            case 'u': moved = pc.move_to(pc.saved_x, pc.saved_y); break;
+            case 'f':
+                pc.go_to(std::max(n, 1) - 1, std::max(m, 1));
+                move = "\x1b[" + std::to_string(std::max(n, 0)) + ";" + std::to_string(std::max(m, 0)) + "H";
+                break;
+            case 's': pc.saved_line = pc.line, pc.saved_col = pc.col; break;
+            case 'u':
+                pc.go_to_or_below(pc.saved_line, pc.saved_col);
+                move = pc.position();
+                break;
             // Erased as blanks written out: tmux leaves cells that were only
             // erased out of what it shows of a line.
             case 'J':
-                // The whole load window, and the cursor to its top-left.
+                // The whole drawing, and the cursor home.
                 if (n == 2) {
                     in_colour();
-                    for (int row = 1; row <= 23; ++row) {
-                        pc.move_to(1, row);
-                        out += pc.position() + std::string(80, ' ');
-                    }
-                    pc.move_to(1, 1);
-                    out += pc.position();
+                    for (int line = 0; line < buffer_lines; ++line)
+                        out += "\x1b[" + std::to_string(line + 1) + ";1H" + std::string(80, ' ');
+                    pc.go_to(0, 1);
+                    move = pc.position();
                 }
                 break;
             case 'K':
             case 'k':
-                in_colour();
-                out += std::string(static_cast<std::size_t>(81 - pc.col), ' ') + pc.position();
+                if (!pc.below()) {
+                    in_colour();
+                    out += std::string(static_cast<std::size_t>(81 - pc.col), ' ') + pc.position();
+                }
                 break;
-            case 'm': load_attr = apply_sgr(load_attr, p); break;
+            case 'm': apply_sgr(load_pen, p); break;
+            case 't':
+                if (p.size() >= 4 && (n == 0 || n == 1) && p[1] >= 0 && p[1] < 256 && p[2] >= 0 && p[2] < 256 &&
+                    p[3] >= 0 && p[3] < 256) {
+                    const int rgb = p[1] << 16 | p[2] << 8 | p[3];
+                    load_pen.extended(n == 1, rgb_flag | rgb, rgb);
+                }
+                break;
             default: break;
             }
-            if (moved) out += pc.position();
-            attr = load_attr;
+            // Back from below the drawing, the terminal gets the place itself;
+            // while the cursor stays below, nothing.
+            if (!move.empty() && was_below) move = pc.position();
+            if (!pc.below()) out += move;
+            pen = load_pen;
             continue;
         } else if (b == 13) {
             pc.col = 1;
-            out += '\r';
+            if (!pc.below()) out += '\r';
         } else if (b == 10) {
-            ++pc.line;
-            out += '\n';
+            out += pc.next_line();
         } else if (b == 8) {
             if (pc.col > 1) --pc.col;
-            out += '\b';
+            if (!pc.below()) out += '\b';
         } else if (b != 0 && b != 7) {
             draw(b);
         }
@@ -228,57 +312,75 @@ std::string terminal_bytes(const std::string& file) {
     return out;
 }
 
-// The bytes played into a pane `rows` high, with output processing off so a
-// line feed stays a line feed; a marker written on the last row afterwards
-// tells when tmux has taken in everything before it.
-Screen play_in_terminal(const std::string& bytes, int rows) {
+// The bytes played into a pane of one row per drawing line, with output
+// processing off so that a line feed stays a line feed; a title set after
+// them tells when tmux has taken in everything before it.
+Screen play_in_terminal(const std::string& bytes) {
     const std::string dir = make_temp_dir("reader-e2e");
     const std::string played = dir + "/played";
-    std::ofstream(played, std::ios::binary) << bytes << "\x1b[" << rows << ";1H" << rendered_marker;
-    Tmux t(80, rows);
+    std::ofstream(played, std::ios::binary) << bytes << "\x1b]2;" << rendered_marker << "\x1b\\";
+    Tmux t(80, buffer_lines);
     Screen s;
-    if (t.start("stty -opost && cat " + Tmux::quote(played) + " && exec sleep 600", dir))
-        s = t.wait_for([](const Screen& sc) { return sc.text(sc.height).find(rendered_marker) != std::string::npos; },
-                       "the played file");
+    if (t.start("stty -opost && cat " + Tmux::quote(played) + " && exec sleep 600", dir)) {
+        s = t.wait_for([&t](const Screen&) { return t.format("#{pane_title}") == rendered_marker; }, "the played file");
+        if (s.matched) s = t.capture();
+    }
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
     return s;
 }
 
+// The PC colours a played cell shows. Where tmux keeps what it was told and
+// the PC cannot show it, the capture is mapped as the reader maps the file:
+// an extended colour (RGB, or an entry of the 256-colour palette past the
+// sixteen) to the nearest PC colour, dark ones alone for the background;
+// the terminal's default colours are light grey on black.
+Attr played_attr(const ScreenCell& c) {
+    const auto nearest = [](int rgb, int colours) { return nearest_pc_colour(rgb >> 16, rgb >> 8 & 0xFF, rgb & 0xFF, colours); };
+    int fg = c.pc_fg(), bg = c.pc_bg();
+    if (c.fg_rgb >= 0) fg = nearest(c.fg_rgb, 16);
+    else if (c.fg >= 16 && c.fg < 256) fg = nearest(palette256_rgb(c.fg), 16);
+    if (c.bg_rgb >= 0) bg = nearest(c.bg_rgb, 8);
+    else if (c.bg >= 8 && c.bg < 256) bg = nearest(palette256_rgb(c.bg), 8);
+    return static_cast<Attr>((fg & 15) | (bg & 7) << 4 | (c.blink ? 0x80 : 0));
+}
+
+// The program's own cells, as the terminal shows the PC colours it sends.
+Attr shown_attr(const ScreenCell& c) { return c.attr(); }
+
 // A blank shows only its background; anything else shows glyph and colours.
-bool shows_the_same(Cell want, const ScreenCell& got) {
+bool shows_the_same(Cell want, const ScreenCell& got, Attr (*attr_of)(const ScreenCell&)) {
     const bool blank = want.ch == ' ' || want.ch == 0 || want.ch == 255;
-    if (blank) return (got.byte() == ' ' || got.byte() == 255) && got.pc_bg() == ((want.attr >> 4) & 7);
-    return got.byte() == want.ch && got.attr() == want.attr;
+    const Attr got_attr = attr_of(got);
+    if (blank) return (got.byte() == ' ' || got.byte() == 255) && ((got_attr >> 4) & 7) == ((want.attr >> 4) & 7);
+    return got.byte() == want.ch && got_attr == want.attr;
 }
 
 // Compares `lines` against pane rows first_row on; returns the count of
 // differing cells, reporting the first few.
-int count_differences(const std::vector<BufferLine>& lines, const Screen& s, int first_row) {
+int count_differences(const std::vector<BufferLine>& lines, const Screen& s, int first_row,
+                      Attr (*attr_of)(const ScreenCell&)) {
     int wrong = 0;
     for (std::size_t l = 0; l < lines.size(); ++l)
         for (int c = 1; c <= 80; ++c) {
             const Cell want = lines[l][c - 1];
             const ScreenCell& got = s.cell(c, first_row + static_cast<int>(l));
-            if (!shows_the_same(want, got) && ++wrong <= 12) {
+            if (!shows_the_same(want, got, attr_of) && ++wrong <= 12) {
                 char line[128];
                 std::snprintf(line, sizeof line, "drawing line %zu col %d: the reader has %02X/%02X, the terminal %02X/%02X",
-                              l, c, want.ch, want.attr, got.byte() & 0xFF, got.attr());
+                              l + 1, c, want.ch, want.attr, got.byte() & 0xFF, attr_of(got));
                 ADD_FAILURE() << line;
             }
         }
     return wrong;
 }
 
-// The drawing after a load: the lines that scrolled out of view from the
-// buffer, then the 22 rows of the drawing window.
+// The whole drawing after a load: the buffer, with the view's lines from
+// the drawing window.
 std::vector<BufferLine> drawing_after(const ScenarioResult& r) {
-    std::vector<BufferLine> out(r.text_buf.begin(), r.text_buf.begin() + r.editor.top_line);
-    for (int row = 0; row < view_rows; ++row) {
-        BufferLine line;
-        std::copy_n(r.screen.begin() + (row + load_top - 1) * 80, 80, line.begin());
-        out.push_back(line);
-    }
+    std::vector<BufferLine> out(r.text_buf.begin(), r.text_buf.end());
+    for (int row = 0; row < view_rows; ++row)
+        std::copy_n(r.screen.begin() + (row + load_top - 1) * 80, 80, out[static_cast<std::size_t>(r.editor.top_line + row)].begin());
     return out;
 }
 
@@ -289,12 +391,11 @@ ScenarioResult load(const std::string& bytes) {
 }
 
 // Loaded by the reader and played into a terminal, each file shows the same
-// cells. Where the reader parts from a terminal on purpose (the wrap after
-// column 80, moves past an edge, the row offset, scrolling), the bytes played
-// carry out the reader's rule (see terminal_bytes), so the terminal draws
-// what the reader should have drawn. The prompt line, screen row 25, is in
-// the load window but not in the drawing: it is checked on its own, and keeps
-// the name field unless the file blanks the window.
+// cells over the drawing's 249 lines. Where the reader parts from a
+// terminal on purpose (the wrap after column 80, line feeds that end the
+// line, output dropped below the last line), the bytes played carry out the
+// reader's rule (see terminal_bytes), so the terminal draws what the reader
+// should have drawn.
 void expect_each_as_in_a_terminal(const std::vector<std::filesystem::path>& files) {
     for (const auto& path : files) {
         SCOPED_TRACE(path.filename().string());
@@ -303,13 +404,9 @@ void expect_each_as_in_a_terminal(const std::vector<std::filesystem::path>& file
         ASSERT_TRUE(r.body_returned) << r.err;
 
         const std::vector<BufferLine> drawing = drawing_after(r);
-        const Screen s = play_in_terminal(terminal_bytes(file), static_cast<int>(drawing.size()) + 1);
+        const Screen s = play_in_terminal(terminal_bytes(file));
         ASSERT_TRUE(s.matched);
-        EXPECT_EQ(count_differences(drawing, s, 1), 0) << s.dump() << "top_line " << r.editor.top_line;
-
-        const bool blanked = file.find("\x1b[2J") != std::string::npos;
-        EXPECT_EQ(row_text(r.screen, 25, 1, 12), blanked ? std::string(12, ' ') : "SCREEN.ANS__")
-            << "the prompt line";
+        EXPECT_EQ(count_differences(drawing, s, 1, played_attr), 0) << s.dump() << "top_line " << r.editor.top_line;
     }
 }
 
@@ -322,6 +419,12 @@ TEST(ReaderInTerminal, TestArtLooksAsInARealTerminal) {
 TEST(ReaderInTerminal, SampleArtLooksAsInARealTerminal) {
     const auto files = sample_files();
     if (files.empty()) GTEST_SKIP() << no_samples_reason();
+    expect_each_as_in_a_terminal(files);
+}
+
+TEST(ReaderInTerminal, SceneArtLooksAsInARealTerminal) {
+    const auto files = scene_sample_files();
+    if (files.empty()) GTEST_SKIP() << no_scene_samples_reason();
     expect_each_as_in_a_terminal(files);
 }
 
@@ -349,8 +452,9 @@ void expect_program_loads(const std::filesystem::path& path) {
     const Screen s = t.wait_for_text(status);
     ASSERT_TRUE(s.matched);
     const std::vector<BufferLine> drawing = drawing_after(r);
-    const std::vector<BufferLine> view(drawing.end() - view_rows, drawing.end());
-    EXPECT_EQ(count_differences(view, s, load_top), 0) << s.dump();
+    const auto top = drawing.begin() + r.editor.top_line;
+    const std::vector<BufferLine> view(top, top + view_rows);
+    EXPECT_EQ(count_differences(view, s, load_top, shown_attr), 0) << s.dump();
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
 }

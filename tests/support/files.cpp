@@ -35,7 +35,27 @@ std::vector<std::filesystem::path> art_files() { return files_in(GLYPHMERE_ART_D
 
 std::vector<std::filesystem::path> sample_files() { return files_in(GLYPHMERE_SAMPLES_DIR, ""); }
 
+namespace {
+
+std::string missing_dir_reason(const char* what, const char* dir, const char* variable) {
+    return std::string("no ") + what + " in \"" + dir + "\" (configure with -D" + variable +
+           "=DIR to add it); the test art covers this";
+}
+
+}  // namespace
+
 std::string no_samples_reason() {
-    return std::string("no real sample art in \"") + GLYPHMERE_SAMPLES_DIR +
-           "\" (configure with -DGLYPHMERE_SAMPLES_DIR=DIR to add it); the test art covers this";
+    return missing_dir_reason("real sample art", GLYPHMERE_SAMPLES_DIR, "GLYPHMERE_SAMPLES_DIR");
+}
+
+std::vector<std::filesystem::path> scene_sample_files() { return files_in(GLYPHMERE_SCENE_SAMPLES_DIR, ".ans"); }
+
+std::filesystem::path scene_sample(std::string_view name) {
+    const std::filesystem::path p = std::filesystem::path(GLYPHMERE_SCENE_SAMPLES_DIR) / name;
+    std::error_code ec;
+    return std::filesystem::is_regular_file(p, ec) ? p : std::filesystem::path();
+}
+
+std::string no_scene_samples_reason() {
+    return missing_dir_reason("real scene art", GLYPHMERE_SCENE_SAMPLES_DIR, "GLYPHMERE_SCENE_SAMPLES_DIR");
 }

@@ -18,3 +18,9 @@ std::vector<std::filesystem::path> art_files();
 std::vector<std::filesystem::path> sample_files();
 // Why sample_files() is empty, for a test that skips without them.
 std::string no_samples_reason();
+// The real art of GLYPHMERE_SCENE_SAMPLES_DIR that shows the scene's ANSI
+// rules (*.ans, sorted by name); empty when the directory is not there.
+std::vector<std::filesystem::path> scene_sample_files();
+// The one file of that name there; empty when it is not there.
+std::filesystem::path scene_sample(std::string_view name);
+std::string no_scene_samples_reason();

@@ -21,11 +21,15 @@ struct LoadState {
     int x, y, top;
     Collector collector;  // only the collected part of the sequence counts
     Attr attr;
-    std::uint8_t saved_col, saved_row;
+    int saved_col, saved_line;
+    bool below, at_end, last_line_live;
+    int below_line, below_glyphs;
 };
 
 inline LoadState take_load_state() {
-    return LoadState{console_state(), text_buf, cur_x, cur_y, top_line, collector_state(), load_attr, saved_x, saved_y};
+    return LoadState{console_state(), text_buf,     cur_x,         cur_y,          top_line,
+                     collector_state(), load_attr, saved_col, saved_line, below_drawing,
+                     at_drawing_end,  last_line_on_prompt_row, below_line, below_glyphs};
 }
 
 inline void put_load_state(const LoadState& s) {
@@ -34,7 +38,9 @@ inline void put_load_state(const LoadState& s) {
     cur_x = s.x, cur_y = s.y, top_line = s.top;
     set_collector_state(s.collector);
     load_attr = s.attr;
-    saved_x = s.saved_col, saved_y = s.saved_row;
+    saved_col = s.saved_col, saved_line = s.saved_line;
+    below_drawing = s.below, at_drawing_end = s.at_end, last_line_on_prompt_row = s.last_line_live;
+    below_line = s.below_line, below_glyphs = s.below_glyphs;
 }
 
 // "" when the two agree, otherwise what differs first.
@@ -70,8 +76,12 @@ inline std::string load_state_difference(const LoadState& want, const LoadState&
         num("cur_y", want.y, got.y) || num("top_line", want.top, got.top) ||
         num("sequence length", want.collector.length, got.collector.length) ||
         num("lead-in", want.collector.lead_in, got.collector.lead_in) ||
-        num("load_attr", want.attr, got.attr) || num("saved_x", want.saved_col, got.saved_col) ||
-        num("saved_y", want.saved_row, got.saved_row))
+        num("load_attr", want.attr, got.attr) || num("saved column", want.saved_col, got.saved_col) ||
+        num("saved line", want.saved_line, got.saved_line) || num("below the drawing", want.below, got.below) ||
+        num("at the drawing's end", want.at_end, got.at_end) ||
+        num("last line on the prompt row", want.last_line_live, got.last_line_live) ||
+        (want.below && num("line below the drawing", want.below_line, got.below_line)) ||
+        num("glyphs dropped below the drawing", want.below_glyphs, got.below_glyphs))
         return what;
     // Outside a sequence the buffer holds only what the last one left, which
     // nothing reads again.
@@ -84,7 +94,8 @@ inline std::string load_state_difference(const LoadState& want, const LoadState&
 
 // The console and the drawing as load_ansi leaves them before the first
 // byte of a file: the drawing cleared, the name field on the prompt line in
-// yellow on black, the load window set, the interpreter at rest.
+// yellow on black, the load window set, the interpreter at rest and the
+// art begun in light grey on black.
 inline void start_test_load() {
     begin_load();
     clear_drawing();
@@ -95,6 +106,7 @@ inline void start_test_load() {
     cputs("SCREEN.ANS");
     for (int i = 10; i < 70; ++i) putch('_');
     window(1, 3, screen_cols, screen_rows);
+    begin_art(UINT64_MAX);
 }
 
 // One read of n bytes through the byte-by-byte loop and then, from the same

@@ -32,6 +32,7 @@ constexpr const char* session = "main";
 // A capture's colour as the terminal colour number it is: 0-255, -1 the
 // terminal's default, 256 for direct colour (which no PC colour comes as).
 int colour_number(const CaptureColour& c) { return c.kind == CaptureColour::direct ? 256 : c.index; }
+int direct_rgb(const CaptureColour& c) { return c.kind == CaptureColour::direct ? c.r << 16 | c.g << 8 | c.b : -1; }
 
 bool has_word(const std::string& text, std::string_view word) {
     std::istringstream in(text);
@@ -141,7 +142,8 @@ Screen parse_capture(std::string_view captured, int width, int height) {
         [&](const CapturePen& pen, char32_t ch) {
             if (col < width)
                 s.cells[static_cast<std::size_t>(row * width + col)] =
-                    ScreenCell{ch, colour_number(pen.fg), colour_number(pen.bg), pen.bold, pen.blink, pen.reverse};
+                    ScreenCell{ch,        colour_number(pen.fg), colour_number(pen.bg), pen.bold,
+                               pen.blink, pen.reverse,           direct_rgb(pen.fg),    direct_rgb(pen.bg)};
             ++col;
             return true;
         },

@@ -35,8 +35,9 @@
 // One character cell as the terminal shows it.
 struct ScreenCell {
     char32_t ch = U' ';
-    int fg = -1, bg = -1;  // terminal colour numbers (0-255); -1 the terminal's default
+    int fg = -1, bg = -1;  // terminal colour numbers (0-255); -1 the terminal's default, 256 direct colour
     bool bold = false, blink = false, reverse = false;
+    int fg_rgb = -1, bg_rgb = -1;  // a direct colour as 0xRRGGBB, else -1
 
     // The code page 437 byte whose glyph this is; -1 for none.
     int byte() const;
