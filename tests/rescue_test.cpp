@@ -269,4 +269,57 @@ TEST(Rescue, ShowsControlBytesOfTheFolderNameEscaped) {
         << show(r.err) << ": each such byte as \\xNN, letters beyond ASCII as they are";
 }
 
+// A rescued drawing is a file a load can take back as the save would have
+// written it: the trailer of the file it came from after its art (the one
+// set aside with it while the next load asks for a name), and a Ctrl-Z
+// glyph at its very end followed by its colour so it is not read as the
+// end of the file.
+TEST(Rescue, KeepsTheLoadedTrailerAndAFinalCtrlZAsArt) {
+    const std::string original = read_file(std::filesystem::path(GLYPHMERE_ART_DIR) / "sauce-record.ans");
+    ASSERT_GT(original.size(), 128u);
+    const std::string record = original.substr(original.size() - 128);
+    ASSERT_EQ(record.substr(0, 7), "SAUCE00");
+    struct Case {
+        const char* name;
+        int stop_at_wait;  // 0 is the first load's name prompt
+        std::vector<KeyCode> keys;
+    };
+    const Case cases[] = {
+        {"after_the_load", 1, {key::enter, key::enter}},
+        {"at_the_next_loads_name_prompt", 1, {key::enter, key::esc}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScenarioOptions o;
+        o.files["SCREEN.ANS"] = original;
+        o.on_wait = [n = c.stop_at_wait](int wait) {
+            if (wait == n) handle_stop_signal(SIGHUP);
+        };
+        const bool second_load = std::string(c.name) != "after_the_load";
+        const auto r = run_scenario(c.keys, [second_load] {
+            fresh_start();
+            install_rescue();
+            load_ansi();
+            if (second_load) load_ansi();
+            getch();
+        }, o);
+        EXPECT_EQ(r.exit_status, 1);
+        const std::string kept = file_of(r, "glyphmere.save");
+        ASSERT_GT(kept.size(), 129u) << r.err;
+        const std::size_t art = kept.size() - 129;
+        EXPECT_EQ(kept.find('\x1a'), art) << "one Ctrl-Z, after the art";
+        const std::string got = kept.substr(art + 1);
+        EXPECT_EQ(got.substr(0, 90), record.substr(0, 90)) << "the record as loaded";
+        EXPECT_EQ(static_cast<unsigned char>(got[90]) | static_cast<unsigned char>(got[91]) << 8, art) << "FileSize";
+    }
+
+    const auto r = rescue({}, [] {
+        put_text(80, 3, "\x1a", 0x1E);
+        getch();
+    }, always);
+    const std::string kept = file_of(r, "glyphmere.save");
+    ASSERT_FALSE(kept.empty()) << r.err;
+    EXPECT_EQ(show(kept.substr(kept.rfind('\x1a'))), show("\x1a\x1b[0;1;33;44m")) << show(kept);
+}
+
 }  // namespace

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "ansi/encoder.h"
 #include "editor/drawing.h"
 
 namespace {
@@ -75,11 +76,17 @@ std::uint64_t take_trailer(int fd) {
     return before_end_of_file_bytes(fd, end);
 }
 
+std::size_t keep_final_ctrl_z(const Cell* line, int kept, std::uint8_t* out) {
+    const Cell end = line[screen_cols - 1];
+    return kept == screen_cols && end.ch == end_of_file_byte ? encode_whole_color(end.attr, out) : 0;
+}
+
 std::size_t saved_trailer(std::uint64_t art_bytes, int lines, std::uint8_t* out) {
-    const std::size_t length = drawing_trailer.length;
+    const Trailer& trailer = live_trailer();
+    const std::size_t length = trailer.length;
     if (length == 0) return 0;
     out[0] = end_of_file_byte;
-    std::memcpy(out + 1, drawing_trailer.bytes.data(), length);
+    std::memcpy(out + 1, trailer.bytes.data(), length);
     std::uint8_t* const record = out + 1 + length - sauce_record_bytes;
     put_le(record + file_size_at, std::min<std::uint64_t>(art_bytes, UINT32_MAX), 4);
     put_le(record + width_at, 80, 2);

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "types.h"
+
 constexpr std::uint8_t end_of_file_byte = 26;
 constexpr std::size_t sauce_record_bytes = 128;
 
@@ -16,6 +18,12 @@ constexpr std::size_t sauce_record_bytes = 128;
 // is no record). Returns the number of bytes of art; when the file's size
 // cannot be told, all of it is art.
 std::uint64_t take_trailer(int fd);
+
+// A Ctrl-Z as a file's last art byte would be read back as its end-of-file
+// byte and the glyph lost. For the last line written (its cells up to column
+// kept), the colour stated after such a glyph keeps it art: appends it to
+// out (room for an SGR) and returns its length, else 0.
+std::size_t keep_final_ctrl_z(const Cell* line, int kept, std::uint8_t* out);
 
 // The bytes that follow a saved drawing's art: a Ctrl-Z and the drawing's
 // trailer as loaded, its record telling the art's size in bytes, a width of

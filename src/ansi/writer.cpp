@@ -81,12 +81,7 @@ void write_lines(int last, std::uint8_t lead_in) {
         puttext(1, title_row, screen_cols, title_row, text_buf[n].data());
         const int kept = read_title_row(shown);
         std::size_t len = encode_line(state, shown.data(), kept, lead_in, line_bytes.data());
-        // A Ctrl-Z as the file's last art byte would be read back as its
-        // end-of-file byte and the glyph lost: the colour stated after it
-        // keeps it art.
-        const Cell end = shown[screen_cols - 1];
-        if (n == last && kept == screen_cols && end.ch == end_of_file_byte)
-            len += encode_whole_color(end.attr, line_bytes.data() + len);
+        if (n == last) len += keep_final_ctrl_z(shown.data(), kept, line_bytes.data() + len);
         out_put(file.out, line_bytes.data(), len);
         if (file.out.failed) return;
         art_bytes += len;

@@ -217,3 +217,5 @@ void put_drawing_back() {
 }
 
 void let_drawing_go() { aside.held = false; }
+
+const Trailer& live_trailer() { return aside.held ? aside.trailer : drawing_trailer; }

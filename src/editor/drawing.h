@@ -90,6 +90,9 @@ struct Trailer {
     std::size_t length;  // 0: no trailer
 };
 extern Trailer drawing_trailer;
+// The trailer of the drawing as it is now: drawing_trailer, or while a load
+// holds the drawing aside, the one set aside with it.
+const Trailer& live_trailer();
 
 // The drawing as it is now. It is text_buf, but not all of it is always
 // there:

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "ansi/encoder.h"
+#include "ansi/trailer.h"
 #include "disk/file_out.h"
 #include "disk/text_out.h"
 #include "editor/drawing.h"
@@ -22,22 +23,29 @@ OutFile out;
 char temp[name_bytes];
 char taken[name_bytes];
 char where[path_bytes];
-std::array<std::uint8_t, max_line_bytes> line_bytes;
+std::array<std::uint8_t, max_line_bytes + max_color_bytes> line_bytes;
+std::array<std::uint8_t, 1 + max_trailer_bytes> trailer_bytes;
 char message[2 * path_bytes];
 
 enum class Outcome { not_yet, nothing_to_keep, kept, lost };
 Outcome outcome = Outcome::not_yet;
 int lost_error = 0;
 
-// The drawing's lines 0..last as the save writes them, passed to `use`
-// line by line.
+// The drawing's lines 0..last as the save writes them, then the trailer of
+// the file it came from, passed to `use` a piece at a time.
 template <typename Use>
 void encode_drawing(int last, Use use) {
     SgrState state = fresh_sgr_state();
+    std::uint64_t art_bytes = 0;
     for (int n = 0; n <= last; ++n) {
         const Cell* cells = live_line(n);
-        use(line_bytes.data(), encode_line(state, cells, last_kept_column(cells), wwiv_off, line_bytes.data()));
+        const int kept = last_kept_column(cells);
+        std::size_t len = encode_line(state, cells, kept, wwiv_off, line_bytes.data());
+        if (n == last) len += keep_final_ctrl_z(cells, kept, line_bytes.data() + len);
+        use(line_bytes.data(), len);
+        art_bytes += len;
     }
+    if (const std::size_t n = saved_trailer(art_bytes, last + 1, trailer_bytes.data())) use(trailer_bytes.data(), n);
 }
 
 // Writes lines 0..last to a hidden file in `dir` and, once it is all on
