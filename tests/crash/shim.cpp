@@ -136,51 +136,38 @@ void glyphmere_shim_disarm() { armed = false; }
     if (die_after || half) die();                      \
     return result;
 
+// The open calls' mode comes as a variadic argument, and only with O_CREAT
+// or O_TMPFILE; it must be taken in the function itself.
+#define SHIM_MODE_ARG(flags)                             \
+    mode_t mode = 0;                                     \
+    if ((flags) & (O_CREAT | O_TMPFILE)) {               \
+        va_list ap;                                      \
+        va_start(ap, flags);                             \
+        mode = static_cast<mode_t>(va_arg(ap, int));     \
+        va_end(ap);                                      \
+    }
+
 #define SHIM_NEXT(type, name) static const auto real = next<type>(name)
 
 extern "C" {
 
 int open(const char* path, int flags, ...) {
-    mode_t mode = 0;
-    if (flags & (O_CREAT | O_TMPFILE)) {
-        va_list ap;
-        va_start(ap, flags);
-        mode = static_cast<mode_t>(va_arg(ap, int));
-        va_end(ap);
-    }
+    SHIM_MODE_ARG(flags);
     SHIM_NEXT(int (*)(const char*, int, ...), "open");
     SHIM_CALL(int, "open", false, real(path, flags, mode))
 }
 int open64(const char* path, int flags, ...) {
-    mode_t mode = 0;
-    if (flags & (O_CREAT | O_TMPFILE)) {
-        va_list ap;
-        va_start(ap, flags);
-        mode = static_cast<mode_t>(va_arg(ap, int));
-        va_end(ap);
-    }
+    SHIM_MODE_ARG(flags);
     SHIM_NEXT(int (*)(const char*, int, ...), "open64");
     SHIM_CALL(int, "open", false, real(path, flags, mode))
 }
 int openat(int dir, const char* path, int flags, ...) {
-    mode_t mode = 0;
-    if (flags & (O_CREAT | O_TMPFILE)) {
-        va_list ap;
-        va_start(ap, flags);
-        mode = static_cast<mode_t>(va_arg(ap, int));
-        va_end(ap);
-    }
+    SHIM_MODE_ARG(flags);
     SHIM_NEXT(int (*)(int, const char*, int, ...), "openat");
     SHIM_CALL(int, "openat", false, real(dir, path, flags, mode))
 }
 int openat64(int dir, const char* path, int flags, ...) {
-    mode_t mode = 0;
-    if (flags & (O_CREAT | O_TMPFILE)) {
-        va_list ap;
-        va_start(ap, flags);
-        mode = static_cast<mode_t>(va_arg(ap, int));
-        va_end(ap);
-    }
+    SHIM_MODE_ARG(flags);
     SHIM_NEXT(int (*)(int, const char*, int, ...), "openat64");
     SHIM_CALL(int, "openat", false, real(dir, path, flags, mode))
 }
