@@ -152,7 +152,7 @@ HARNESS_ONLY void report() {
                  rescues);
     const std::string removed = "rm -rf '" + folder + "'";
     if (std::system(removed.c_str()) != 0) std::fprintf(stderr, "program fuzz: could not remove %s\n", folder.c_str());
-    // The seeds alone reach both; a run that never did tested neither.
+    // Its starting inputs alone reach both; a run that never did tested neither.
     if (inputs > 0 && (in_place_saves == 0 || rescues == 0)) {
         std::fprintf(stderr, "program fuzz: never reached a save in place and a rescue\n");
         std::_Exit(1);
