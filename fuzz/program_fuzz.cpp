@@ -28,6 +28,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -150,8 +151,9 @@ HARNESS_ONLY void check_folder() {
 HARNESS_ONLY void report() {
     std::fprintf(stderr, "program fuzz: %ld inputs, %ld saves in place, %ld rescues\n", inputs, in_place_saves,
                  rescues);
-    const std::string removed = "rm -rf '" + folder + "'";
-    if (std::system(removed.c_str()) != 0) std::fprintf(stderr, "program fuzz: could not remove %s\n", folder.c_str());
+    std::error_code error;
+    std::filesystem::remove_all(folder, error);
+    if (error) std::fprintf(stderr, "program fuzz: could not remove %s\n", folder.c_str());
     // Its starting inputs alone reach both; a run that never did tested neither.
     if (inputs > 0 && (in_place_saves == 0 || rescues == 0)) {
         std::fprintf(stderr, "program fuzz: never reached a save in place and a rescue\n");
