@@ -129,6 +129,19 @@ const EscapeCase cases[] = {
     {"at_top_226_A_above", esc + "[30A", 226, 7, 1, 7, 1, -1, {}, 196},
     {"at_top_226_B_to_line_249", esc + "[B", 226, 7, 22, 7, 23, -1, {}, 226},
     {"at_top_226_B_stops_at_line_249", esc + "[5B", 226, 7, 22, 7, 23, -1, {}, 226},
+    // 6666333 keeps its low 16 bits, -18339: A goes down, and stops at the
+    // drawing's last line like any move from inside it.
+    {"at_top_0_A_wrapped_past_16_bits_stops_at_line_249", esc + "[6666333A", 0, 7, 4, 7, 23, -1, {}, 226},
+    // A place saved below the drawing (after 85 glyphs from line 249) is
+    // below it again after u, from anywhere: the view at its lowest and
+    // what follows dropped.
+    {"u_to_a_place_saved_below_the_drawing",
+     esc + "[249;1H" + std::string(85, 'x') + esc + "[s" + esc + "[1;1H" + esc + "[u" + "Z", 0, 7, 4, 6, 23, -1,
+     [](const ScenarioResult& r) {
+         for (int row = load_top; row <= screen_rows; ++row)
+             for (int col = 1; col <= screen_cols; ++col) EXPECT_NE(cell(r.screen, col, row).ch, 'Z') << row << "," << col;
+     },
+     226},
     // f as H; u back to a line above, inside or below the view; ESC [ 2 J
     // home from anywhere.
     {"at_top_0_f_below", esc + "[100;2f", 0, 7, 4, 2, 22, -1, {}, 78},

@@ -39,13 +39,16 @@ constexpr int clamped(int v, int low, int high) { return v < low ? low : v > hig
 // the edge.
 void go_to(int line, int col);
 
-// A relative move or a return to a saved place that stays below the
-// drawing keeps the cursor there, on its line and in its column.
+// A relative move from below the drawing, or a return to a place saved
+// there, that stays below it keeps the cursor there, on its line and in its
+// column. Below the drawing is always past its last line, with the view at
+// its lowest: from inside the drawing the cursor goes there first.
 void go_to_or_below(int line, int col) {
     if (line < buffer_lines) {
         go_to(line, col);
         return;
     }
+    if (!below_drawing) go_to(buffer_lines - 1, col);
     below_drawing = true;
     below_line = line;
     gotoxy(clamped(col, 1, screen_cols), wherey());
@@ -225,9 +228,10 @@ void carry_out_control(std::uint8_t command, const EscapeParams& params, int cou
     const int m = params[1];
     if (command >= 'A' && command <= 'D' && n == 0) n = 1;
     switch (command) {
-    case 'A': go_to_or_below(cursor_line() - n, wherex()); break;
-    // Down from the drawing stops at its last line; below it, the cursor
-    // goes on down.
+    // From inside the drawing a move stops at its edges (a count past 16
+    // bits makes A go down); below it, the cursor goes on as over a longer
+    // picture.
+    case 'A': (below_drawing ? go_to_or_below : go_to)(cursor_line() - n, wherex()); break;
     case 'B': (below_drawing ? go_to_or_below : go_to)(cursor_line() + n, wherex()); break;
     // Along the row, below the drawing too: the line stays what it is.
     case 'C': gotoxy(clamped(wherex() + n, 1, screen_cols), wherey()); break;
