@@ -23,7 +23,7 @@
 #include <string_view>
 #include <vector>
 
-#include "term/capabilities.h"
+#include "palette.h"
 #include "term/cp437.h"
 #include "tmux_capture.h"
 
@@ -31,45 +31,14 @@ namespace {
 
 constexpr int width = 80, height = 25;
 
-struct Rgb {
-    int r, g, b;
-};
-
-// A colour that comes as RGB is the nearest of the PC's own, as the program
-// sends them.
-int nearest_pc(Rgb c, int candidates) {
-    int best = 0;
-    long best_distance = -1;
-    for (int i = 0; i < candidates; ++i) {
-        const Rgb pc{static_cast<int>(pc_rgb[i] >> 16), static_cast<int>(pc_rgb[i] >> 8 & 0xFF),
-                     static_cast<int>(pc_rgb[i] & 0xFF)};
-        const long dr = c.r - pc.r, dg = c.g - pc.g, db = c.b - pc.b;
-        const long d = dr * dr + dg * dg + db * db;
-        if (best_distance < 0 || d < best_distance) best = i, best_distance = d;
-    }
-    return best;
-}
-
-// Entry n of the terminal's 256-colour palette, 16 and above: the 6x6x6
-// cube, then 24 greys.
-Rgb palette_rgb(int n) {
-    if (n >= 232) {
-        const int v = 8 + 10 * (n - 232);
-        return {v, v, v};
-    }
-    const int i = n - 16;
-    const auto level = [](int x) { return x == 0 ? 0 : 55 + 40 * x; };
-    return {level(i / 36), level(i / 6 % 6), level(i % 6)};
-}
-
 // The PC colour, 0-15 (or 0-7 for a background), of a terminal colour, or
 // -1 for the terminal's default.
 int pc_colour(const CaptureColour& c, bool background) {
     const int candidates = background ? 8 : 16;
-    if (c.kind == CaptureColour::direct) return nearest_pc({c.r, c.g, c.b}, candidates);
+    if (c.kind == CaptureColour::direct) return nearest_pc_colour(c.r, c.g, c.b, candidates);
     if (c.index < 0) return -1;
     if (c.index < 16) return ansi_digit(c.index) + (c.index & 8);
-    return nearest_pc(palette_rgb(c.index), candidates);
+    return nearest_pc_colour(palette256_rgb(c.index), candidates);
 }
 
 // The PC attribute of a pen: foreground in bits 0-3, background 4-6, blink

@@ -1,6 +1,7 @@
 // The renderer's own choices that the reference terminal cannot see: when it
 // blinks cells itself and what that costs, and which colour bytes each kind
 // of terminal gets.
+#include "palette.h"
 #include "term/renderer.h"
 
 #include <gtest/gtest.h>
@@ -125,13 +126,13 @@ TEST(Renderer, BoldNeverStandsInForBrightWhereTheTerminalShowsSgr90To97) {
 TEST(Renderer, ThePcsColoursComeWithin10ThroughThe256ColourPalette) {
     const std::pair<int, unsigned> entries[] = {{16, 0x000000}, {130, 0xaf5f00}, {196, 0xff0000}, {231, 0xffffff},
                                                 {232, 0x080808}, {255, 0xeeeeee}};
-    for (const auto& [n, rgb] : entries) EXPECT_EQ(fixed256_rgb(n), rgb) << n;
+    for (const auto& [n, rgb] : entries) EXPECT_EQ(palette256_rgb(n), rgb) << n;
     EXPECT_EQ(nearest_fixed256(6), 130) << "brown";
     for (int pc = 0; pc < 16; ++pc) {
         const int n = nearest_fixed256(pc);
         EXPECT_GE(n, 16);
         for (int shift : {16, 8, 0}) {
-            const int got = static_cast<int>(fixed256_rgb(n) >> shift & 0xFF);
+            const int got = static_cast<int>(palette256_rgb(n) >> shift & 0xFF);
             const int want = static_cast<int>(pc_rgb[pc] >> shift & 0xFF);
             EXPECT_LE(std::abs(got - want), 10) << "PC colour " << pc << " as entry " << n;
         }

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "editor/drawing.h"
+#include "palette.h"
 #include "screen/console.h"
 
 Attr load_attr = 7;
@@ -72,10 +73,6 @@ void blank_drawing() {
     below_drawing = at_drawing_end = false;
 }
 
-// The PC's sixteen colours as RGB.
-constexpr std::array<int, 16> pc_rgb = {0x000000, 0x0000aa, 0x00aa00, 0x00aaaa, 0xaa0000, 0xaa00aa, 0xaa5500, 0xaaaaaa,
-                                        0x555555, 0x5555ff, 0x55ff55, 0x55ffff, 0xff5555, 0xff55ff, 0xffff55, 0xffffff};
-
 constexpr bool is_channel(int v) { return v >= 0 && v <= 255; }
 
 // An extended colour onto load_attr: the foreground as the nearest of the
@@ -89,7 +86,9 @@ void set_load_rgb(bool foreground, int r, int g, int b) {
         load_attr = static_cast<Attr>((load_attr & 0x8F) | nearest_pc_colour(r, g, b, 8) << 4);
 }
 
-void set_load_rgb(bool foreground, int rgb) { set_load_rgb(foreground, rgb >> 16, (rgb >> 8) & 0xFF, rgb & 0xFF); }
+void set_load_rgb(bool foreground, unsigned rgb) {
+    set_load_rgb(foreground, static_cast<int>(rgb >> 16), static_cast<int>(rgb >> 8 & 0xFF), static_cast<int>(rgb & 0xFF));
+}
 
 // SGR 38 or 48 at params[at - 1]: "5;n" (the 256-colour palette) or
 // "2;r;g;b" take their numbers with them; another form takes only its own
@@ -179,28 +178,6 @@ std::int16_t take_value(ParamText& t) {
 }
 
 }  // namespace
-
-int nearest_pc_colour(int r, int g, int b, int colours) {
-    int best = 0, best_distance = 1 << 30;
-    for (int pc = 0; pc < colours; ++pc) {
-        const int dr = r - (pc_rgb[pc] >> 16), dg = g - ((pc_rgb[pc] >> 8) & 0xFF), db = b - (pc_rgb[pc] & 0xFF);
-        const int distance = dr * dr + dg * dg + db * db;
-        if (distance < best_distance) best = pc, best_distance = distance;
-    }
-    return best;
-}
-
-int palette256_rgb(int index) {
-    // 0..15 are the ANSI colours: the PC colour of the same meaning.
-    if (index < 16) return pc_rgb[ansi_digit(index) + (index & 8)];
-    if (index >= 232) {
-        const int grey = 8 + 10 * (index - 232);
-        return grey << 16 | grey << 8 | grey;
-    }
-    constexpr int levels[6] = {0, 95, 135, 175, 215, 255};
-    const int cube = index - 16;
-    return levels[cube / 36] << 16 | levels[cube / 6 % 6] << 8 | levels[cube % 6];
-}
 
 void select_rendition(int p) {
     if (p == 7) {

@@ -34,13 +34,6 @@ int cursor_line();
 // The cursor to the start of the next line below the drawing's last one.
 void next_line_below();
 
-// The PC colour (0..15, or one of the eight dark ones 0..7 when `colours`
-// is 8) nearest to an RGB colour: the least squared distance, ties to the
-// lower number.
-int nearest_pc_colour(int r, int g, int b, int colours);
-// The RGB colour (0xRRGGBB) of an entry of the 256-colour palette: the PC's
-// sixteen for 0..15, then the 6x6x6 cube and the 24 greys.
-int palette256_rgb(int index);
 
 constexpr int max_escape_params = 10;
 using EscapeParams = std::array<std::int16_t, max_escape_params>;

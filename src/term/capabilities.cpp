@@ -7,14 +7,14 @@
 // The function forms only: curses' macros would rewrite ordinary names, and
 // term.h names every terminfo capability as a macro (bell, lines, columns).
 #define NCURSES_NOMACROS
+#include "palette.h"
+
 #include <curses.h>
 #include <term.h>
 #undef bell
 #undef lines
 #undef columns
 
-const unsigned pc_rgb[16] = {0x000000, 0x0000aa, 0x00aa00, 0x00aaaa, 0xaa0000, 0xaa00aa, 0xaa5500, 0xaaaaaa,
-                             0x555555, 0x5555ff, 0x55ff55, 0x55ffff, 0xff5555, 0xff55ff, 0xffff55, 0xffffff};
 
 
 namespace {
@@ -204,32 +204,15 @@ void Capabilities::blink_by_hand() {
     attr_changes_.clear();
 }
 
-unsigned fixed256_rgb(int n) {
-    if (n >= 232) {
-        const unsigned v = 8 + 10 * static_cast<unsigned>(n - 232);
-        return v << 16 | v << 8 | v;
-    }
-    const auto level = [](int x) { return x == 0 ? 0u : static_cast<unsigned>(55 + 40 * x); };
-    const int i = n - 16;
-    return level(i / 36) << 16 | level(i / 6 % 6) << 8 | level(i % 6);
-}
-
 // Entries 0 to 15 are left out: they are the terminal's sixteen colours,
 // which each terminal and theme makes its own (brown is olive in xterm).
 // The rest are the same everywhere, and the nearest of them comes within 10
 // of every PC colour in each channel (brown #aa5500 is #af5f00).
 int nearest_fixed256(int pc) {
-    const auto channel = [](unsigned rgb, int shift) { return static_cast<int>(rgb >> shift & 0xFF); };
+    const unsigned want = pc_rgb[static_cast<unsigned>(pc & 15)];
     int best = 16;
-    long best_distance = -1;
-    for (int n = 16; n < 256; ++n) {
-        long d = 0;
-        for (int shift : {16, 8, 0}) {
-            const long e = channel(fixed256_rgb(n), shift) - channel(pc_rgb[pc & 15], shift);
-            d += e * e;
-        }
-        if (best_distance < 0 || d < best_distance) best = n, best_distance = d;
-    }
+    for (int n = 17; n < 256; ++n)
+        if (squared_distance(palette256_rgb(n), want) < squared_distance(palette256_rgb(best), want)) best = n;
     return best;
 }
 

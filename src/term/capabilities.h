@@ -87,11 +87,5 @@ bool load_capabilities(const char* term, bool direct_colour, Capabilities& caps,
 constexpr char builtin_entry_name[] = "xterm-256color";
 void builtin_capabilities(const char* term, bool direct_colour, Capabilities& caps);
 
-// The PC's sixteen colours as RGB (0xRRGGBB).
-extern const unsigned pc_rgb[16];
-
 // The entry of a 256-colour palette, 16 to 255, nearest to a PC colour.
 int nearest_fixed256(int pc);
-// The RGB of entry n (16 to 255) of a 256-colour palette: the 6x6x6 cube,
-// then 24 greys.
-unsigned fixed256_rgb(int n);

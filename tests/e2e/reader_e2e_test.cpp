@@ -20,6 +20,7 @@
 #include "ansi/escape.h"
 #include "ansi/reader.h"
 #include "editor/drawing.h"
+#include "palette.h"
 #include "script_keys.h"
 #include "scenario.h"
 #include "term/cp437.h"
