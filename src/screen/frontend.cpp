@@ -1,5 +1,10 @@
 #include "screen/frontend.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,9 +23,26 @@ bool full_page_shown = false;
 void set_frontend(Frontend* fe) { frontend = fe; }
 Frontend* current_frontend() { return frontend; }
 
+void say_now(const char* text) {
+    if (!*text) return;
+    struct stat st;
+    int fd = 2;
+    if (fstat(2, &st) == 0 && !S_ISREG(st.st_mode)) {
+        const int own = open("/proc/self/fd/2", O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (own >= 0) fd = own;
+    }
+    for (std::size_t done = 0, n = std::strlen(text); done < n;) {
+        const ssize_t got = write(fd, text + done, n - done);
+        if (got > 0) done += static_cast<std::size_t>(got);
+        else if (got < 0 && errno == EINTR) continue;
+        else break;
+    }
+    if (fd != 2) close(fd);
+}
+
 void end_program(int status) {
     if (frontend) frontend->shutdown();
-    std::fputs(last_lines, stderr);
+    say_now(last_lines);
     std::fflush(nullptr);
     std::_Exit(status);
 }
@@ -39,7 +61,7 @@ void end_after_rescue(int status, const char* last_words) {
     // The messages have to land on the restored terminal, not in the screen.
     if (frontend) frontend->shutdown();
     if (rescue_hooks.tell) rescue_hooks.tell();
-    if (last_words) std::fputs(last_words, stderr);
+    if (last_words) say_now(last_words);
     end_program(status);
 }
 

@@ -74,6 +74,13 @@ bool stop_signal_pending();
 // which therefore make only the calls a signal handler may make.
 void rescue_after_crash();
 
+// Writes text to standard error at once. A terminal that has stopped
+// reading would hold a plain write for ever, so a terminal or pipe is
+// written through a descriptor of its own that does not block (what it does
+// not take is dropped); a file is written as it is, at its own offset. Only
+// calls a signal handler may make.
+void say_now(const char* text);
+
 // A line for standard error once the terminal is restored, whichever way
 // the program ends (kept in a fixed buffer; what does not fit is dropped).
 void say_on_the_way_out(const char* line);

@@ -87,21 +87,6 @@ bool keep_in(const char* dir, int last) {
     return kept;
 }
 
-// Writes the line to standard error. A terminal that has stopped reading
-// would hold a plain write for ever, so a terminal or pipe is written through
-// a descriptor of its own that does not block; a file is written as it is,
-// at its own offset.
-void tell(const char* text) {
-    struct stat st;
-    int fd = 2;
-    if (fstat(2, &st) == 0 && !S_ISREG(st.st_mode)) {
-        const int own = open("/proc/self/fd/2", O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-        if (own >= 0) fd = own;
-    }
-    write_all(fd, text, std::strlen(text));
-    if (fd != 2) close(fd);
-}
-
 }  // namespace
 
 void keep_rescue_copy() {
@@ -144,7 +129,7 @@ void tell_where_rescue_copy_is() {
             .add("\n");
     else
         return;
-    tell(message);
+    say_now(message);
 }
 
 void install_rescue() {

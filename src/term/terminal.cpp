@@ -633,8 +633,6 @@ void TerminalFrontend::leave_last_words() {
 
 // Where the built-in entry stood in for a missing one, the way to the real
 // one, in one line on standard error once the terminal is the user's again.
-// Written without waiting: a terminal that does not read must not keep the
-// program from ending.
 void TerminalFrontend::say_which_entry() {
     if (builtin_for_.empty()) return;
     char host[256] = "";
@@ -647,21 +645,7 @@ void TerminalFrontend::say_which_entry() {
         line += std::string("with `sudo apt-get install ") + package + "`, or ";
     line += "by running " + copy + " on the terminal's own machine";
     line += "\n";
-    // A file is written at its own offset; anything else through a
-    // descriptor of its own that does not block.
-    struct stat st {};
-    int fd = 2;
-    if (fstat(2, &st) == 0 && !S_ISREG(st.st_mode)) {
-        const int own = open("/proc/self/fd/2", O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-        if (own >= 0) fd = own;
-    }
-    for (std::size_t done = 0; done < line.size();) {
-        const ssize_t n = write(fd, line.data() + done, line.size() - done);
-        if (n > 0) done += static_cast<std::size_t>(n);
-        else if (n < 0 && errno == EINTR) continue;
-        else break;
-    }
-    if (fd != 2) close(fd);
+    say_now(line.c_str());
 }
 
 void TerminalFrontend::shutdown() {
