@@ -48,6 +48,11 @@ inline constexpr KeyCode up = 0x4800, down = 0x5000, left = 0x4B00, right = 0x4D
 inline constexpr KeyCode home = 0x4700, end = 0x4F00, pgup = 0x4900, pgdn = 0x5100;
 inline constexpr KeyCode ins = 0x5200, del = 0x5300;
 
+// No PC key has this scan code: the front end's word for "the mouse did
+// something" (read_key's caller asks the console for the report). Code that
+// knows nothing of the mouse takes it for an extended key without an action.
+inline constexpr KeyCode mouse = 0xFF00;
+
 // The characters of those keys, as key_char and the console's getch give them.
 inline constexpr std::uint8_t esc_char = key_char(esc), enter_char = key_char(enter),
                               backspace_char = key_char(backspace);

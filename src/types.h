@@ -34,6 +34,30 @@ struct WindowInfo {
     std::uint8_t cursor_x, cursor_y;
 };
 
+// The PC's sixteen colours by name: 0-7 the dark ones a background can
+// take, 8-15 their bright forms.
+namespace pc {
+enum Colour : int {
+    black, blue, green, cyan, red, magenta, brown, light_grey,
+    dark_grey, light_blue, light_green, light_cyan, light_red, light_magenta, yellow, white,
+};
+}  // namespace pc
+// The attribute bit that makes a cell blink, or, with the video card's
+// blink turned off (iCE colours), gives it the bright form of its background.
+constexpr Attr blink_bit = 0x80;
+
+// A mouse report, on the 80x25 screen: the front end maps the terminal's
+// rows to the screen's as it shows them (at 80x24 without the spare row).
+struct MouseEvent {
+    enum class Action : std::uint8_t { press, release, drag, wheel_up, wheel_down };
+    Action action;
+    std::uint8_t button;     // 0 left, 1 middle, 2 right; the button held during a drag
+    std::uint8_t modifiers;  // mouse_shift | mouse_alt | mouse_ctrl
+    int col, row;            // counted from 1; 0 for a cell off the screen
+    friend bool operator==(const MouseEvent&, const MouseEvent&) = default;
+};
+constexpr std::uint8_t mouse_shift = 1, mouse_alt = 2, mouse_ctrl = 4;
+
 // PC colour <-> ANSI colour digit (PC: blue, green, red bits; ANSI: red,
 // green, blue). The mapping is its own inverse: indexed by a PC colour it
 // gives the ANSI digit, indexed by an ANSI digit the PC colour.

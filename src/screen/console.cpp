@@ -21,6 +21,10 @@ constexpr std::uint8_t video_mode_c80 = 3;
 // A scan code that getch still owes its caller from an extended key.
 int pending_scan = -1;
 
+bool blink_on = true;
+bool cursor_on = true;
+MouseEvent mouse{};
+
 Cell& cell_at(int col, int row) { return video[(row - 1) * screen_cols + (col - 1)]; }
 
 bool on_screen(int col, int row) {
@@ -82,7 +86,8 @@ int cursor_column() { return cur_col; }
 int cursor_row() { return cur_row; }
 
 ConsoleState console_state() {
-    return ConsoleState{video, win_left, win_top, win_right, win_bottom, cur_col, cur_row, text_attr, pending_scan};
+    return ConsoleState{video,   win_left, win_top,      win_right, win_bottom, cur_col,
+                        cur_row, text_attr, pending_scan, blink_on, cursor_on};
 }
 
 void set_console_state(const ConsoleState& s) {
@@ -91,6 +96,7 @@ void set_console_state(const ConsoleState& s) {
     cur_col = s.cur_col, cur_row = s.cur_row;
     text_attr = s.text_attr;
     pending_scan = s.pending_scan;
+    blink_on = s.blink, cursor_on = s.cursor_shown;
 }
 
 void console_reset() {
@@ -99,6 +105,7 @@ void console_reset() {
     cur_col = 1, cur_row = 1;
     text_attr = normal_attr;
     pending_scan = -1;
+    blink_on = cursor_on = true;
 }
 
 void window(int left, int top, int right, int bottom) {
@@ -252,9 +259,12 @@ KeyCode read_key() {
     // would arrive as a typed letter at the next prompt.
     pending_scan = -1;
     const KeyCode k = fe->wait_key();
+    if (k == key::mouse) mouse = fe->mouse_event();
     note_key_taken();
     return k;
 }
+
+MouseEvent last_mouse_event() { return mouse; }
 
 void bios_scroll_rect(int function, int top, int left, int bottom, int right, Attr fill) {
     const int l = left + 1, t = top + 1, r = right + 1, b = bottom + 1;
@@ -272,3 +282,8 @@ std::uint16_t bios_read_cell(int /*page*/) {
     const Cell c = cell_at(cur_col, cur_row);
     return static_cast<std::uint16_t>(c.ch | (c.attr << 8));
 }
+
+void bios_set_blink(bool blink) { blink_on = blink; }
+bool bios_blink() { return blink_on; }
+void bios_show_cursor(bool shown) { cursor_on = shown; }
+bool bios_cursor_shown() { return cursor_on; }

@@ -53,10 +53,21 @@ int getch();
 // dropped: the key it belongs to was read by a wait that is over.
 KeyCode read_key();
 
+// The report behind the last key::mouse that read_key gave.
+MouseEvent last_mouse_event();
+
 // BIOS video services; rows and columns counted from 0.
 void bios_scroll_rect(int function, int top, int left, int bottom, int right, Attr fill);
 void bios_set_cursor(int page, int row, int column);
 std::uint16_t bios_read_cell(int page);
+// The video card's attribute bit 7: blinking (the PC's default), or the
+// bright background (INT 10h, AX 1003h). Video memory is the same either
+// way; only how the front end shows it changes.
+void bios_set_blink(bool blink);
+bool bios_blink();
+// The text cursor shown or hidden (INT 10h, function 1).
+void bios_show_cursor(bool shown);
+bool bios_cursor_shown();
 
 // The console's whole state, for tests that run the same work twice from
 // one starting point and compare.
@@ -66,6 +77,7 @@ struct ConsoleState {
     int cur_col, cur_row;
     Attr text_attr;
     int pending_scan;
+    bool blink, cursor_shown;
     friend bool operator==(const ConsoleState&, const ConsoleState&) = default;
 };
 ConsoleState console_state();

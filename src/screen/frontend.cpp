@@ -13,7 +13,6 @@ namespace {
 
 Frontend* frontend = nullptr;
 RescueHooks rescue_hooks{nullptr, nullptr};
-bool keep_final_screen = false;
 char last_lines[8192];
 std::size_t last_lines_used = 0;
 bool full_page_shown = false;
@@ -88,5 +87,4 @@ void say_on_the_way_out(const char* line) {
     last_lines_used += n;
 }
 
-void request_final_screen() { keep_final_screen = true; }
-bool final_screen_requested() { return keep_final_screen; }
+bool cancel_requested() { return frontend && frontend->cancel_requested(); }

@@ -18,6 +18,12 @@ public:
     virtual void poll_stop() {}
     // Whether a stop signal is waiting to be acted on.
     virtual bool stop_pending() { return false; }
+    // After wait_key gave key::mouse: the report it stands for.
+    virtual MouseEvent mouse_event() { return MouseEvent{}; }
+    // For long work between key waits (a load): whether the user has asked
+    // to stop it (Esc or Ctrl-C typed since the work began). Never waits;
+    // other keys typed meanwhile stay for the next key waits.
+    virtual bool cancel_requested() { return false; }
 };
 
 void set_frontend(Frontend* fe);
@@ -85,7 +91,5 @@ void say_now(const char* text);
 // the program ends (kept in a fixed buffer; what does not fit is dropped).
 void say_on_the_way_out(const char* line);
 
-// Asks the front end to leave the final screen visible on the real terminal
-// once it has been restored (the farewell line), instead of wiping it.
-void request_final_screen();
-bool final_screen_requested();
+// For long work between key waits: whether the user asked to stop it.
+bool cancel_requested();

@@ -34,7 +34,6 @@ static_assert(menu_width() == 80, "the menu bar fills row 2 exactly");
     textbackground(0);
     clrscr();
     cputs("Thankyou for supporting Tarnwick");
-    request_final_screen();
     end_program(0);
 }
 

@@ -15,6 +15,10 @@ KeyCode ScriptedFrontend::wait_key() {
     return keys_[next_++];
 }
 
+MouseEvent ScriptedFrontend::mouse_event() {
+    return next_mouse_ < mouse_events.size() ? mouse_events[next_mouse_++] : MouseEvent{};
+}
+
 void ScriptedFrontend::shutdown() {
     if (on_shutdown) {
         auto f = std::move(on_shutdown);

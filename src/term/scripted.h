@@ -17,7 +17,14 @@ public:
     void bell() override { ++bells; }
     void shutdown() override;
 
-    std::size_t keys_left() const { return keys_.size() - next_; }
+    // The reports behind the key::mouse words of the list, in order.
+    std::vector<MouseEvent> mouse_events;
+    MouseEvent mouse_event() override;
+    // Long work asks whether to stop: the polls are counted from 1, and the
+    // one numbered here (0: none) says yes, as an Esc typed during a load would.
+    int cancel_at_poll = 0;
+    int cancel_polls = 0;
+    bool cancel_requested() override { return ++cancel_polls == cancel_at_poll; }
 
     int bells = 0;
     int waits = 0;
@@ -30,6 +37,7 @@ public:
 private:
     std::vector<KeyCode> keys_;
     std::size_t next_ = 0;
+    std::size_t next_mouse_ = 0;
 };
 
 // Exit status of a process whose scripted keys ran out.
