@@ -33,12 +33,12 @@
 #include <vector>
 
 #include "editor/drawing.h"
-#include "ansi/feed.h"
 #include "disk/file_out.h"
 #include "keys.h"
 #include "screen/console.h"
 #include "screen/frontend.h"
 #include "screen/popup.h"
+#include "screen/prompt.h"
 #include "shell/app.h"
 #include "shell/rescue.h"
 #include "term/scripted.h"
@@ -114,20 +114,16 @@ HARNESS_ONLY void fresh_folder() {
     link(path("SCREEN.ANS").c_str(), path("OTHER.ANS").c_str());
 }
 
+Drawing drawing;
+
 // The program's state as a fresh process has it.
 HARNESS_ONLY void fresh_program() {
     console_reset();
     while (popups_open() > 0) popup(1, 1, 1, 1, "", 7, 0, 0);
-    if (screen_is_aside()) bring_screen_back();
-    let_drawing_go();
     console_reset();
-    std::memset(text_buf.data(), 0, sizeof text_buf);
-    cur_x = cur_y = 1;
-    top_line = char_set = 0;
-    fg_color = bg_color = 0;
-    last_key = 0;
-    begin_load();
-    install_rescue();
+    notice_read();
+    drawing = Drawing{};
+    install_rescue(drawing);
 }
 
 HARNESS_ONLY void check_folder() {
@@ -220,7 +216,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     dup2(null, 2);
     close(null);
     try {
-        app_main();
+        app_main(drawing);
     } catch (const ProgramEnded&) {
     }
     std::fflush(stderr);

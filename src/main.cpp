@@ -46,9 +46,11 @@ int main(int argc, char** argv) {
         if (std::strcmp(argv[i], "--help") == 0) return print(usage);
         if (std::strcmp(argv[i], "--version") == 0) return print("glyphmere " GLYPHMERE_VERSION "\n");
     }
-    install_rescue();
+    // The drawing lives for the whole run; everything works on this one.
+    static Drawing drawing;
+    install_rescue(drawing);
     console_reset();
     if (!terminal_start()) return 1;
     set_frontend(&terminal_frontend());
-    app_main();
+    app_main(drawing);
 }

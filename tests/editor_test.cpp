@@ -21,16 +21,16 @@ constexpr Cell blank{' ', 0x0F};
 
 // Labels every buffer line with its number ("L007"), at both ends, and
 // shows the view.
-void label_buffer() {
+void label_buffer(Drawing& d) {
     for (int n = 0; n < buffer_lines; ++n) {
         char label[8];
         std::snprintf(label, sizeof label, "L%03d", n);
         for (int i = 0; i < 4; ++i) {
-            text_buf[n][i] = Cell{static_cast<std::uint8_t>(label[i]), 0x0F};
-            text_buf[n][76 + i] = Cell{static_cast<std::uint8_t>(label[i]), 0x0F};
+            d.text_buf[n][i] = Cell{static_cast<std::uint8_t>(label[i]), 0x0F};
+            d.text_buf[n][76 + i] = Cell{static_cast<std::uint8_t>(label[i]), 0x0F};
         }
     }
-    redraw_view();
+    redraw_view(d);
 }
 
 std::string line_text(const BufferLine& line, int from = 1, int len = 80) {
@@ -47,15 +47,15 @@ std::string label(int n) {
 
 // Runs the editor from a fresh start; `setup` runs before it, and the view is
 // stored into the buffer after Esc so the buffer shows everything.
-ScenarioResult edit(std::vector<KeyCode> k, std::function<void()> setup = {}, const ScenarioOptions& options = {}) {
+ScenarioResult edit(std::vector<KeyCode> k, std::function<void(Drawing&)> setup = {}, const ScenarioOptions& options = {}) {
     k.push_back(key::esc);
     return run_scenario(
         k,
-        [setup] {
-            fresh_start();
-            if (setup) setup();
-            edit_screen();
-            store_view();
+        [setup](Drawing& d) {
+            fresh_start(d);
+            if (setup) setup(d);
+            edit_screen(d);
+            store_view(d);
         },
         options);
 }
@@ -90,9 +90,9 @@ TEST(Editor, CursorRulesAtTheEdges) {
         {"unbound keys do nothing", 5, 5, {key::f(11), key::alt('q'), 0}, 5, 5},
     };
     for (const Case& c : cases) {
-        const auto r = edit(c.k, [&c] {
-            cur_x = c.x;
-            cur_y = c.y;
+        const auto r = edit(c.k, [&c](Drawing& d) {
+            d.cur_x = c.x;
+            d.cur_y = c.y;
         });
         ASSERT_TRUE(r.body_returned) << c.name << r.err;
         EXPECT_EQ(r.editor.cur_x, c.ex) << c.name;
@@ -126,19 +126,19 @@ TEST(Editor, OtherControlBytesAreDrawnAsGlyphs) {
 
 TEST(Editor, EnterAndDownOnRow22ScrollUnlessAtTheBottom) {
     for (const KeyCode k : {key::enter, key::down}) {
-        const auto r = edit({k}, [] {
-            label_buffer();
-            cur_y = 22;
+        const auto r = edit({k}, [](Drawing& d) {
+            label_buffer(d);
+            d.cur_y = 22;
         });
         ASSERT_TRUE(r.body_returned) << r.err;
         EXPECT_EQ(r.editor.top_line, 1);
         EXPECT_EQ(row_text(r.screen, 3, 1, 4), label(1));
         EXPECT_EQ(row_text(r.screen, 24, 1, 4), label(22));
 
-        const auto bottom = edit({k}, [] {
-            top_line = max_top_line;
-            label_buffer();
-            cur_y = 22;
+        const auto bottom = edit({k}, [](Drawing& d) {
+            d.top_line = max_top_line;
+            label_buffer(d);
+            d.cur_y = 22;
         });
         ASSERT_TRUE(bottom.body_returned) << bottom.err;
         EXPECT_EQ(bottom.editor.top_line, 226);
@@ -148,9 +148,9 @@ TEST(Editor, EnterAndDownOnRow22ScrollUnlessAtTheBottom) {
 }
 
 TEST(Editor, UpOnRow1ScrollsBack) {
-    const auto r = edit({key::up}, [] {
-        top_line = 10;
-        label_buffer();
+    const auto r = edit({key::up}, [](Drawing& d) {
+        d.top_line = 10;
+        label_buffer(d);
     });
     ASSERT_TRUE(r.body_returned) << r.err;
     EXPECT_EQ(r.editor.top_line, 9);
@@ -202,13 +202,13 @@ TEST(Editor, LastCellOfTheWindowNeverScrollsTheDrawing) {
     for (const Case& c : cases) {
         auto k = c.k;
         k.push_back(key::down);  // scroll once: the buffer must stay in step
-        const auto r = edit(k, [] {
-            label_buffer();
+        const auto r = edit(k, [](Drawing& d) {
+            label_buffer(d);
             for (int row = 3; row <= 24; ++row) {
                 const Cell e{'e', 0x0F};
                 puttext(80, row, 80, row, &e);
             }
-            cur_y = 22;
+            d.cur_y = 22;
         });
         ASSERT_TRUE(r.body_returned) << c.name << r.err;
         EXPECT_EQ(r.editor.top_line, 1) << c.name;
@@ -235,13 +235,13 @@ TEST(Editor, InsertAndDeleteCells) {
         {"del at column 80 does nothing", 80, key::del, "abcdefghij", "xyz"},
     };
     for (const Case& c : cases) {
-        const auto r = edit({c.k}, [&c] {
+        const auto r = edit({c.k}, [&c](Drawing& d) {
             for (int col = 1; col <= 80; ++col) {
                 const Cell v{static_cast<std::uint8_t>(col <= 77 ? 'a' + (col - 1) % 26 : "xyz"[col - 78]), 0x1E};
                 puttext(col, 10, col, 10, &v);
             }
-            cur_x = c.x;
-            cur_y = 8;
+            d.cur_x = c.x;
+            d.cur_y = 8;
         });
         ASSERT_TRUE(r.body_returned) << c.name << r.err;
         EXPECT_EQ(row_text(r.screen, 10, 1, 10), c.expected) << c.name;
@@ -278,11 +278,11 @@ TEST(Editor, InsertAndDeleteLinesMoveTheWholeBufferBelowTheCursor) {
         {"delete on the last line", key::alt('d'), max_top_line, 247},
     };
     for (const Case& c : cases) {
-        const auto r = edit({c.k}, [&c] {
-            top_line = c.top;
-            label_buffer();
-            cur_y = c.line - c.top + 1;
-            cur_x = 7;
+        const auto r = edit({c.k}, [&c](Drawing& d) {
+            d.top_line = c.top;
+            label_buffer(d);
+            d.cur_y = c.line - c.top + 1;
+            d.cur_x = 7;
         });
         ASSERT_TRUE(r.body_returned) << c.name << r.err;
         std::vector<std::string> want;
@@ -302,10 +302,10 @@ TEST(Editor, InsertAndDeleteLinesMoveTheWholeBufferBelowTheCursor) {
 }
 
 TEST(Editor, DeleteLineBringsInACleanBlankLineAtTheEnd) {
-    const auto r = edit({key::alt('d')}, [] {
-        label_buffer();
-        text_buf[248].fill(Cell{'#', 0x4E});
-        cur_y = 3;
+    const auto r = edit({key::alt('d')}, [](Drawing& d) {
+        label_buffer(d);
+        d.text_buf[248].fill(Cell{'#', 0x4E});
+        d.cur_y = 3;
     });
     ASSERT_TRUE(r.body_returned) << r.err;
     EXPECT_EQ(r.text_buf[247][0], (Cell{'#', 0x4E}));
@@ -317,9 +317,9 @@ TEST(Editor, DeleteLineBringsInACleanBlankLineAtTheEnd) {
 }
 
 TEST(Editor, InsertLineBlanksInCurrentColoursAndLeavesMovedLineOnRow25) {
-    const auto r = edit({key::alt('i')}, [] {
-        label_buffer();
-        cur_y = 3;
+    const auto r = edit({key::alt('i')}, [](Drawing& d) {
+        label_buffer(d);
+        d.cur_y = 3;
     });
     ASSERT_TRUE(r.body_returned) << r.err;
     EXPECT_EQ(row_text(r.screen, 5, 1, 4), "    ");
@@ -344,11 +344,11 @@ TEST(StatusLine, TextColoursAndDigits) {
         {226, 22, 80, 7, "  X:80 Y:248 P:9  "},
     };
     for (const Case& c : cases) {
-        const auto r = edit({}, [&c] {
-            top_line = c.top;
-            cur_y = c.y;
-            cur_x = c.x;
-            char_set = c.set;
+        const auto r = edit({}, [&c](Drawing& d) {
+            d.top_line = c.top;
+            d.cur_y = c.y;
+            d.cur_x = c.x;
+            d.char_set = c.set;
             const std::string filler(80, '#');
             gotoxy(1, 25);
             textattr(0x4E);
@@ -378,10 +378,10 @@ TEST(StatusLine, TextColoursAndDigits) {
 }
 
 TEST(StatusLine, GivesBackTheAttributeItFound) {
-    const auto r = run_scenario({}, [] {
+    const auto r = run_scenario({}, [](Drawing& d) {
         window(1, 3, 80, 24);
         textattr(0xCA);
-        draw_status_line();
+        draw_status_line(d);
     });
     ASSERT_TRUE(r.body_returned) << r.err;
     EXPECT_EQ(r.attr, 0xCA);
@@ -421,12 +421,12 @@ TEST(CharSets, FunctionKeysWriteAndChangeSets) {
 }
 
 TEST(Editor, ClearBlanksDrawingAndBufferAndHomesCursor) {
-    const auto r = edit({key::alt('c')}, [] {
-        top_line = 30;
-        label_buffer();
-        cur_x = 9;
-        cur_y = 9;
-        char_set = 4;
+    const auto r = edit({key::alt('c')}, [](Drawing& d) {
+        d.top_line = 30;
+        label_buffer(d);
+        d.cur_x = 9;
+        d.cur_y = 9;
+        d.char_set = 4;
     });
     ASSERT_TRUE(r.body_returned) << r.err;
     for (const BufferLine& line : r.text_buf)
@@ -440,13 +440,13 @@ TEST(Editor, ClearBlanksDrawingAndBufferAndHomesCursor) {
 TEST(Editor, EscAndReentryKeepTheCursorAndResetTheColours) {
     const auto r = run_scenario(keys(typed("ab"), std::vector<KeyCode>{key::esc}, typed("c"),
                                      std::vector<KeyCode>{key::esc}),
-                                [] {
-                                    fresh_start();
-                                    edit_screen();
+                                [](Drawing& d) {
+                                    fresh_start(d);
+                                    edit_screen(d);
                                     EXPECT_EQ(video_memory()[2 * 80].ch, 'a') << "the drawing stays";
-                                    fg_color = 0x84;  // as a picker could leave it
-                                    bg_color = 3;
-                                    edit_screen();
+                                    d.fg_color = 0x84;  // as a picker could leave it
+                                    d.bg_color = 3;
+                                    edit_screen(d);
                                 });
     ASSERT_TRUE(r.body_returned) << r.err;
     EXPECT_EQ(cell(r.screen, 3, 3), (Cell{'c', 0x0F}));
@@ -495,10 +495,10 @@ TEST(EditorHelp, AltHShowsPageOneAndPutsEverythingBackAHundredTimes) {
     o.files["help.dat"] = test_help_dat();
     const auto r = run_scenario(
         k,
-        [] {
-            fresh_start();
+        [](Drawing& d) {
+            fresh_start(d);
             const int before = open_descriptors();
-            edit_screen();
+            edit_screen(d);
             EXPECT_EQ(open_descriptors(), before) << "a help page left a file open";
         },
         o);

@@ -27,29 +27,36 @@ constexpr Attr filler_attr = 0x07;
 struct EscapeCase {
     const char* name;
     std::string bytes;
-    int top = 0;               // top_line while the bytes are fed
+    int top = 0;               // d.top_line while the bytes are fed
     int x = 7, y = 4;          // cursor before, load window coordinates
     int want_x = -1, want_y = -1;  // cursor after; -1: where it was
     int want_attr = -1;        // text attribute after; -1: not checked
     std::function<void(const ScenarioResult&)> check = {};
-    int want_top = -1;         // top_line after; -1: as before
+    int want_top = -1;         // d.top_line after; -1: as before
 };
 
-// Every cell of the load window holds '.', so blanking shows.
-void fill_load_window() {
-    BufferLine dots;
-    dots.fill(Cell{'.', filler_attr});
-    for (int row = load_top; row <= screen_rows; ++row) puttext(1, row, screen_cols, row, dots.data());
-}
-
+// Every cell of the drawing holds '.', so blanking shows. The bytes are fed
+// one at a time with the cursor at (x, y) of the load window, the text
+// attribute in force 14; then the load window shows lines top_line to
+// top_line + 22 and the cursor stands where the load's cursor is (on the
+// window's last row below the drawing).
 ScenarioResult feed(const std::string& bytes, int top, int x, int y) {
-    return run_scenario({}, [&] {
-        fill_load_window();
-        window(1, load_top, screen_cols, screen_rows);
-        textattr(14);
-        top_line = top;
-        gotoxy(x, y);
-        for (unsigned char b : bytes) feed_char(b);
+    return run_scenario({}, [&](Drawing& d) {
+        for (int n = 0; n < buffer_lines; ++n) line_to_change(d, n).fill(Cell{'.', filler_attr});
+        d.top_line = top;
+        AnsiLoad s;
+        s.drawing = &d;
+        s.line = top + y - 1;
+        s.col = x;
+        s.attr = 14;
+        for (unsigned char b : bytes) feed(s, b);
+        for (int row = load_top; row <= screen_rows; ++row) {
+            const int n = d.top_line + row - load_top;
+            if (n < buffer_lines) puttext(1, row, screen_cols, row, live_line(d, n));
+        }
+        enter_load_window();
+        textattr(s.attr);
+        gotoxy(s.col, s.line < buffer_lines ? s.line - d.top_line + 1 : view_rows + 1);
     });
 }
 
@@ -89,18 +96,19 @@ const EscapeCase cases[] = {
     {"D_beyond_column_1_stops_at_1", esc + "[5D", 0, 5, 4, 1, 4},
     {"D_without_count_moves_one", esc + "[D", 0, 5, 4, 4, 4},
     {"C_negative_count_moves_left", esc + "[-2C", 0, 5, 4, 3, 4},
-    {"count_is_cut_to_16_bits", esc + "[65539C", 0, 5, 4, 8, 4},
-    {"count_wraps_negative_past_32767", esc + "[65534C", 0, 5, 4, 3, 4},
+    // Past 16 bits a count stops at the largest (or smallest) there is.
+    {"count_past_32767_is_32767", esc + "[65539C", 0, 5, 4, 80, 4},
+    {"count_below_minus_32768_is_minus_32768", esc + "[-65539C", 0, 5, 4, 1, 4},
     {"parameter_text_beyond_nine_characters_ignored", esc + "[000000005000000C", 0, 5, 4, 10, 4},
     {"leading_blanks_and_plus_sign_accepted", esc + "[ \t+3C", 0, 5, 4, 8, 4},
     {"non_number_parameter_is_0", esc + "[?3C", 0, 5, 4, 6, 4},
     {"second_esc_inside_is_collected_and_ends_the_number", esc + "[2" + esc + "[9C", 0, 5, 4, 7, 4},
 
-    // Rows are lines of the whole drawing, whatever top_line is. A line
+    // Rows are lines of the whole drawing, whatever d.top_line is. A line
     // outside the view brings the view to it by the fewest lines: to the top
-    // row when it lies above, to row 22 when it lies below (top_line 226 at
+    // row when it lies above, to row 22 when it lies below (d.top_line 226 at
     // the most, where the load window's last row is line 249).
-    // {name, bytes, top_line before, column and row before, column and row after, ..., top_line after}
+    // {name, bytes, d.top_line before, column and row before, column and row after, ..., d.top_line after}
     {"at_top_0_H_inside", esc + "[10;5H", 0, 7, 4, 5, 10, -1, {}, 0},
     {"at_top_0_H_below", esc + "[30;5H", 0, 7, 4, 5, 22, -1, {}, 8},
     {"at_top_0_A_above_stops_at_line_1", esc + "[9A", 0, 7, 4, 7, 1, -1, {}, 0},
@@ -129,14 +137,15 @@ const EscapeCase cases[] = {
     {"at_top_226_A_above", esc + "[30A", 226, 7, 1, 7, 1, -1, {}, 196},
     {"at_top_226_B_to_line_249", esc + "[B", 226, 7, 22, 7, 23, -1, {}, 226},
     {"at_top_226_B_stops_at_line_249", esc + "[5B", 226, 7, 22, 7, 23, -1, {}, 226},
-    // 6666333 keeps its low 16 bits, -18339: A goes down, and stops at the
-    // drawing's last line like any move from inside it.
-    {"at_top_0_A_wrapped_past_16_bits_stops_at_line_249", esc + "[6666333A", 0, 7, 4, 7, 23, -1, {}, 226},
+    // 6666333 is 32767 lines up: A stops at the drawing's first line. A
+    // negative count goes the other way, and stops at its last.
+    {"at_top_0_A_past_32767_stops_at_line_1", esc + "[6666333A", 0, 7, 4, 7, 1, -1, {}, 0},
+    {"at_top_0_negative_A_stops_at_line_249", esc + "[-6666333A", 0, 7, 4, 7, 23, -1, {}, 226},
     // A place saved below the drawing (after 85 glyphs from line 249) is
     // below it again after u, from anywhere: the view at its lowest and
     // what follows dropped.
     {"u_to_a_place_saved_below_the_drawing",
-     esc + "[249;1H" + std::string(85, 'x') + esc + "[s" + esc + "[1;1H" + esc + "[u" + "Z", 0, 7, 4, 6, 23, -1,
+     esc + "[249;1H" + std::string(85, 'x') + esc + "[s" + esc + "[1;1H" + esc + "[u" + "Z", 0, 7, 4, 7, 23, -1,
      [](const ScenarioResult& r) {
          for (int row = load_top; row <= screen_rows; ++row)
              for (int col = 1; col <= screen_cols; ++col) EXPECT_NE(cell(r.screen, col, row).ch, 'Z') << row << "," << col;
@@ -164,9 +173,10 @@ const EscapeCase cases[] = {
 
     // Select graphic rendition.    // Select graphic rendition.
     {"sgr_reset_then_bright_yellow_on_blue", esc + "[0;1;33;44m", 0, 7, 4, -1, -1, 30},
-    {"sgr_7_swaps_colours", esc + "[0;1;33;44m" + esc + "[7m", 0, 7, 4, -1, -1, 105},
+    {"sgr_7_swaps_colours", esc + "[0;1;33;44m" + esc + "[7m", 0, 7, 4, -1, -1, 0x61},
     {"sgr_light_blue_on_light_grey", esc + "[0m" + esc + "[1;34;47m", 0, 7, 4, -1, -1, 121},
-    {"sgr_7_keeps_bright_and_blink", esc + "[0;1;5;31;42m" + esc + "[7m", 0, 7, 4, -1, -1, 0xCA},
+    {"sgr_7_keeps_blink", esc + "[0;1;5;31;42m" + esc + "[7m", 0, 7, 4, -1, -1, 0xC2},
+    {"sgr_7_in_ice_colours_swaps_bright_too", esc + "[?33h" + esc + "[0;1;5;31;42m" + esc + "[7m", 0, 7, 4, -1, -1, 0xCA},
     {"sgr_22_and_25_do_nothing", esc + "[1;5;31m" + esc + "[22m" + esc + "[25m", 0, 7, 4, -1, -1, 0x8C},
     {"sgr_4_does_nothing", esc + "[0;4m", 0, 7, 4, -1, -1, 7},
     {"sgr_8_is_black_on_black", esc + "[1;31m" + esc + "[8m", 0, 7, 4, -1, -1, 0},
@@ -176,9 +186,27 @@ const EscapeCase cases[] = {
     {"sgr_foreground_keeps_bright_and_background", esc + "[1;44;31m" + esc + "[32m", 0, 7, 4, -1, -1, 0x1A},
     {"sgr_background_keeps_foreground_and_blink", esc + "[5;41m" + esc + "[42m", 0, 7, 4, -1, -1, 0xA7},
     {"sgr_question_7_is_a_reset", esc + "[?7m", 0, 7, 4, -1, -1, 7},
-    {"sgr_low_16_bits_of_65567_is_31", esc + "[65567m", 0, 7, 4, -1, -1, 4},
-    {"sgr_low_16_bits_of_minus_65505_is_31", esc + "[-65505m", 0, 7, 4, -1, -1, 4},
-    {"sgr_other_codes_do_nothing", esc + "[1;31m" + esc + "[2;3;6;9;29;39;49;90;100m", 0, 7, 4, -1, -1, 12},
+    {"sgr_65567_is_no_code", esc + "[65567m", 0, 7, 4, -1, -1, 7},
+    {"sgr_minus_65505_is_no_code", esc + "[-65505m", 0, 7, 4, -1, -1, 7},
+    {"sgr_other_codes_do_nothing", esc + "[1;31m" + esc + "[2;3;6;9;29;39;49;89;98;99;108m", 0, 7, 4, -1, -1, 12},
+    // aixterm's bright colours: 90-97 the bright foregrounds, 100-107 the
+    // backgrounds of the same colour (bright only in iCE colours, through
+    // the blink bit).
+    {"sgr_90_to_97_are_the_bright_foregrounds", esc + "[44;91m", 0, 7, 4, -1, -1, 0x1C},
+    {"sgr_97_is_white", esc + "[97m", 0, 7, 4, -1, -1, 0x0F},
+    {"sgr_90_is_dark_grey", esc + "[90m", 0, 7, 4, -1, -1, 0x08},
+    {"sgr_100_to_107_are_the_backgrounds", esc + "[31;103m", 0, 7, 4, -1, -1, 0x64},
+    {"sgr_107_keeps_blink", esc + "[5;107m", 0, 7, 4, -1, -1, 0xF7},
+    {"sgr_101_in_ice_colours_is_bright_red", esc + "[?33h" + esc + "[101m", 0, 7, 4, -1, -1, 0xC7},
+    {"sgr_41_in_ice_colours_is_dark_red", esc + "[?33h" + esc + "[41m", 0, 7, 4, -1, -1, 0x47},
+    {"ice_colours_turned_off_again", esc + "[?33h" + esc + "[?33l" + esc + "[101m", 0, 7, 4, -1, -1, 0x47},
+    {"sgr_48_in_ice_colours_takes_a_bright_background", esc + "[?33h" + esc + "[48;5;11m", 0, 7, 4, -1, -1, 0xE7},
+    // The negative image: 7 swaps the colours cells are drawn in until 27
+    // or 0, whatever comes between; a second 7 changes nothing.
+    {"sgr_7_then_red_is_black_on_red", esc + "[7;31m", 0, 7, 4, -1, -1, 0x40},
+    {"sgr_7_twice_is_still_negative", esc + "[0;1;33;44m" + esc + "[7m" + esc + "[7m", 0, 7, 4, -1, -1, 0x61},
+    {"sgr_27_ends_the_negative_image", esc + "[0;1;33;44m" + esc + "[7m" + esc + "[27m", 0, 7, 4, -1, -1, 30},
+    {"sgr_0_ends_the_negative_image", esc + "[7;31m" + esc + "[0;32m", 0, 7, 4, -1, -1, 2},
     {"sgr_11th_and_12th_parameters_ignored", esc + "[1;1;1;1;1;1;1;1;1;1;5;31m", 0, 7, 4, -1, -1, 0x0F},
     {"sgr_15_digit_parameter_reads_nine", esc + "[000000031000000m", 0, 7, 4, -1, -1, 4},
 
@@ -282,7 +310,7 @@ TEST_P(EscapeSequences, LeaveCursorAttributeAndCells) {
     if (c.want_attr >= 0) {
         EXPECT_EQ(r.attr, c.want_attr) << "text attribute";
     }
-    EXPECT_EQ(r.editor.top_line, c.want_top < 0 ? c.top : c.want_top) << "top_line";
+    EXPECT_EQ(r.editor.top_line, c.want_top < 0 ? c.top : c.want_top) << "d.top_line";
     EXPECT_EQ(r.info.top, load_top) << "the load window stays";
     if (c.check) c.check(r);
 }

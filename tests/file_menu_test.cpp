@@ -22,9 +22,9 @@ int highlighted_line(const ScreenImage& s) {
 }
 
 TEST(FileMenu, LooksAsItShould) {
-    const auto r = run_scenario({key::esc, key::enter}, [] {
-        fresh_start();
-        file_menu();
+    const auto r = run_scenario({key::esc, key::enter}, [](Drawing& d) {
+        fresh_start(d);
+        file_menu(d);
     });
     ASSERT_TRUE(r.body_returned) << r.err;
     const ScreenImage& s = r.waits.at(0);
@@ -57,9 +57,9 @@ TEST(FileMenu, HighlightMovesAndWraps) {
     for (const Case& c : cases) {
         // Esc and Enter leave the menu once the moves are seen.
         const auto k = keys(c.k, std::vector<KeyCode>{key::esc, key::enter});
-        const auto r = run_scenario(k, [] {
-            fresh_start();
-            file_menu();
+        const auto r = run_scenario(k, [](Drawing& d) {
+            fresh_start(d);
+            file_menu(d);
         });
         ASSERT_TRUE(r.body_returned) << r.err;
         EXPECT_EQ(highlighted_line(r.waits.at(c.k.size())), c.expected);
@@ -67,12 +67,12 @@ TEST(FileMenu, HighlightMovesAndWraps) {
 }
 
 TEST(FileMenu, ReturnToEditingRestoresTheDrawingAndTheWholeScreenWindow) {
-    const auto r = run_scenario({key::esc, key::enter}, [] {
-        fresh_start();
+    const auto r = run_scenario({key::esc, key::enter}, [](Drawing& d) {
+        fresh_start(d);
         paint_pattern(3, 24);
         window(1, 3, 80, 25);  // as a load leaves it
         const ScreenImage before = whole_screen();
-        file_menu();
+        file_menu(d);
         EXPECT_EQ(describe_differences(before, whole_screen()), "");
     });
     ASSERT_TRUE(r.body_returned) << r.err;
@@ -91,9 +91,9 @@ TEST(FileMenu, LoadAndSaveBringTheMenuBackOnTheSameLine) {
     // Enter at the name, N for WWIV. Then Return To Editing.
     const auto r = run_scenario({key::enter, key::enter, key::down, key::enter, key::ch('y'), key::enter, key::ch('n'),
                                  key::esc, key::enter},
-                                [] {
-                                    fresh_start();
-                                    file_menu();
+                                [](Drawing& d) {
+                                    fresh_start(d);
+                                    file_menu(d);
                                 },
                                 o);
     ASSERT_TRUE(r.body_returned) << r.err;

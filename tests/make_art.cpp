@@ -402,7 +402,6 @@ std::string control_glyphs() {
     for (int b = 1; b < 32; ++b) {
         if (b == 3 || b == 7 || b == 8 || b == 10 || b == 13 || b == 16 || b == 27) continue;
         out += static_cast<char>(b);
-        out += '\0';
     }
     out += "\x7f\r\n";
     for (int row = 0; row < 8; ++row) {

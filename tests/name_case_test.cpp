@@ -81,7 +81,11 @@ ScenarioResult load_typed(const std::string& name, const std::vector<std::pair<s
     };
     return run_scenario(keys(std::vector<KeyCode>(10, key::backspace), typed(name),
                              std::vector<KeyCode>{key::enter, key::enter}),
-                        [] { load_ansi(); }, o);
+                        [](Drawing& d) {
+                            fresh_start(d);
+                            load_ansi(d);
+                        },
+                        o);
 }
 
 // Row 1 of the drawing (screen row 3), the first `len` columns.
@@ -180,15 +184,15 @@ ScenarioResult save_typed(const std::string& name, const std::vector<std::pair<s
                           const std::string& home = "") {
     return run_scenario(keys(std::vector<KeyCode>{'y'}, std::vector<KeyCode>(10, key::backspace), typed(name),
                              std::vector<KeyCode>{key::enter, 'n', key::enter}),
-                        [files, home] {
+                        [files, home](Drawing& d) {
                             for (const auto& [path, content] : files) put(path, content);
                             if (!home.empty()) {
                                 fs::create_directories(home);
                                 setenv("HOME", fs::absolute(home).c_str(), 1);
                             }
-                            fresh_start();
+                            fresh_start(d);
                             put_text(1, 3, "new", 0x07);
-                            save_ansi();
+                            save_ansi(d);
                             std::ofstream("report.txt") << tree();
                         });
 }
@@ -248,7 +252,7 @@ TEST(HomeFolder, ATildeSlashSavesAndLoadsInTheHomeFolderWhateverTheCase) {
     };
     const ScenarioResult loaded = run_scenario(
         keys(std::vector<KeyCode>(10, key::backspace), typed("~/art/logo.ans"), std::vector<KeyCode>{key::enter, key::enter}),
-        [] { load_ansi(); }, o);
+        [](Drawing& d) { load_ansi(d); }, o);
     ASSERT_TRUE(loaded.body_returned) << loaded.err;
     EXPECT_EQ(first_row(loaded, 9), "from home");
 }

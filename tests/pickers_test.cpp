@@ -21,11 +21,11 @@ Cell fg_swatch(const ScreenImage& s, int k, int part) {
 
 ScenarioResult foreground(std::uint8_t start, std::vector<KeyCode> k) {
     k.push_back(key::enter);
-    return run_scenario(k, [start] {
-        fresh_start();
+    return run_scenario(k, [start](Drawing& d) {
+        fresh_start(d);
         window(1, 3, 80, 24);
-        fg_color = start;
-        pick_foreground();
+        d.fg_color = start;
+        pick_foreground(d);
     });
 }
 
@@ -111,16 +111,16 @@ TEST(ForegroundPicker, ShorterNumberLeavesNoStrayDigits) {
 
 TEST(Pickers, AnyCharacterKeyClosesAndKeepsTheColour) {
     for (const KeyCode closing : {key::esc, key::enter, key::space, key::ch('q')}) {
-        const auto r = run_scenario({key::right, key::left, key::left, closing, key::right, closing}, [] {
-            fresh_start();
+        const auto r = run_scenario({key::right, key::left, key::left, closing, key::right, closing}, [](Drawing& d) {
+            fresh_start(d);
             paint_pattern(3, 24);
             window(1, 3, 80, 24);
             const ScreenImage before = whole_screen();
-            fg_color = 5;
-            bg_color = 3;
-            pick_foreground();
+            d.fg_color = 5;
+            d.bg_color = 3;
+            pick_foreground(d);
             EXPECT_EQ(describe_differences(before, whole_screen()), "");
-            pick_background();
+            pick_background(d);
             EXPECT_EQ(describe_differences(before, whole_screen()), "");
         });
         ASSERT_TRUE(r.body_returned) << r.err;
@@ -146,10 +146,10 @@ TEST(BackgroundPicker, SwatchesClampsAndIgnoredKeys) {
     for (const Case& c : cases) {
         auto k = c.k;
         k.push_back(key::enter);
-        const auto r = run_scenario(k, [&c] {
-            fresh_start();
-            bg_color = c.start;
-            pick_background();
+        const auto r = run_scenario(k, [&c](Drawing& d) {
+            fresh_start(d);
+            d.bg_color = c.start;
+            pick_background(d);
         });
         ASSERT_TRUE(r.body_returned) << r.err;
         EXPECT_EQ(r.editor.bg_color, c.expected);
@@ -168,9 +168,9 @@ TEST(BackgroundPicker, SwatchesClampsAndIgnoredKeys) {
 TEST(Pickers, NextTypedCharacterTakesTheChosenColours) {
     const auto r = run_scenario(
         {key::alt('f'), key::left, key::up, key::enter, key::alt('b'), key::right, key::esc, key::ch('w'), key::esc},
-        [] {
-            fresh_start();
-            edit_screen();
+        [](Drawing& d) {
+            fresh_start(d);
+            edit_screen(d);
         });
     ASSERT_TRUE(r.body_returned) << r.err;
     EXPECT_EQ(cell(r.screen, 1, 3), (Cell{'w', 0x9E})) << "blinking yellow on blue";

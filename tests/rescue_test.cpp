@@ -50,7 +50,7 @@ std::string listing(const std::string& dir) {
 }
 
 TEST(RescueLands, PastAWorkingFolderThatFillsAndLeavesNothingThere) {
-    const auto r = run_scenario({}, [] {
+    const auto r = run_scenario({}, [](Drawing& d) {
         fs::create_directory("FULL");
         fs::create_directory("HOME");
         setenv("HOME", (fs::current_path() / "HOME").c_str(), 1);
@@ -65,8 +65,10 @@ TEST(RescueLands, PastAWorkingFolderThatFillsAndLeavesNothingThere) {
         }
         ASSERT_EQ(chdir("FULL"), 0);
         // Some 10 KB of drawing: more than the folder holds.
-        fresh_start();
+        fresh_start(d);
         paint_pattern(3, 24);
+        store_view(d);
+        install_rescue(d);
         keep_rescue_copy();
         tell_where_rescue_copy_is();
         std::ofstream("../report.txt") << (mounted ? "mounted" : "limited") << " | " << listing(".") << " | "
@@ -94,21 +96,21 @@ TEST(RescueLands, WithTheDrawingALoadHoldsWhileItAsksForTheName) {
         o.on_wait = [wait](int n) {
             if (n == wait) handle_stop_signal(SIGHUP);
         };
-        const auto r = run_scenario({key::esc, key::enter}, [] {
-            install_rescue();
-            fresh_start();
+        const auto r = run_scenario({key::esc, key::enter}, [](Drawing& d) {
+            install_rescue(d);
+            fresh_start(d);
             paint_pattern(3, 24);
-            text_buf[100].fill(Cell{'#', 0x1E});
-            store_view();
+            d.text_buf[100].fill(Cell{'#', 0x1E});
+            store_view(d);
             SgrState state = fresh_sgr_state();
             std::string want;
             std::array<std::uint8_t, max_line_bytes> bytes;
             for (int n = 0; n <= 100; ++n) {
-                const std::size_t len = encode_line(state, text_buf[n], wwiv_off, bytes.data());
+                const std::size_t len = encode_line(state, d.text_buf[n], wwiv_off, bytes.data());
                 want.append(reinterpret_cast<const char*>(bytes.data()), len);
             }
             std::ofstream("want.ans", std::ios::binary) << want;
-            load_ansi();
+            load_ansi(d);
         }, o);
         EXPECT_EQ(r.exit_status, 1);
         ASSERT_TRUE(r.files.count("glyphmere.save")) << "at wait " << wait << ": " << r.err;
@@ -121,35 +123,32 @@ TEST(RescueLands, WithTheDrawingALoadHoldsWhileItAsksForTheName) {
 // The body draws, registers the rescue, then waits for keys in some state;
 // the stop signal is acted on at the key wait where `when` holds, as the
 // terminal front end does.
-ScenarioResult rescue(const std::vector<KeyCode>& k, std::function<void()> body, std::function<bool()> when,
+ScenarioResult rescue(const std::vector<KeyCode>& k, std::function<void(Drawing&)> body, std::function<bool()> when,
                       ScenarioOptions o = {}) {
     o.on_wait = [when](int) {
         if (when()) handle_stop_signal(SIGHUP);
     };
     return run_scenario(
         k,
-        [body] {
-            fresh_start();
-            install_rescue();
-            body();
+        [body](Drawing& d) {
+            fresh_start(d);
+            install_rescue(d);
+            body(d);
         },
         o);
 }
 
 bool always() { return true; }
 
-TEST(Rescue, WritesTheBufferWithTheLiveView) {
-    // The view (top_line 5) is newer than the buffer's copy of its lines;
-    // line 2, outside the view, is only in the buffer.
+TEST(Rescue, WritesTheDrawingsLinesInViewAndOutOfIt) {
+    // Line 2 is above the view (top_line 5), lines 5 and 8 in it.
     const auto r = rescue(
         {},
-        [] {
-            top_line = 5;
-            text_buf[2] = text_line("buffer", 0x0F);
-            text_buf[5] = text_line("old", 0x0F);
-            redraw_view();
-            put_text(1, 3, "live", 0x1E);
-            put_text(1, 6, "ab", 0x0F);  // line 8
+        [](Drawing& d) {
+            d.top_line = 5;
+            d.text_buf[2] = text_line("buffer", 0x0F);
+            draw_text(d, 1, 5, "live", 0x1E);
+            draw_text(d, 1, 8, "ab", 0x0F);
             getch();
         },
         always);
@@ -163,8 +162,8 @@ TEST(Rescue, WritesTheBufferWithTheLiveView) {
 TEST(Rescue, TakesTheDrawingFromUnderAPopUp) {
     const auto r = rescue(
         {},
-        [] {
-            put_text(10, 4, "AB", 0x1E);
+        [](Drawing& d) {
+            draw_text(d, 10, 1, "AB", 0x1E);
             popup(10, 3, 20, 3, "Dialog", 0, 15, 15);
             cputs("covering text");
             getch();
@@ -180,11 +179,11 @@ TEST(Rescue, TakesTheDrawingFromUnderTheHelpPage) {
     o.files["help.dat"] = test_help_dat();
     const auto r = rescue(
         {key::alt('h')},
-        [] {
-            put_text(1, 3, "Hi", 0x0F);
-            edit_screen();
+        [](Drawing& d) {
+            draw_text(d, 1, 0, "Hi", 0x0F);
+            edit_screen(d);
         },
-        [] { return screen_is_aside(); }, o);
+        [] { return video_memory()[0].ch == 'B'; }, o);
     EXPECT_EQ(r.exit_status, 1);
     EXPECT_EQ(cell(r.screen, 1, 3).ch, 'B') << "help page 1 was showing";
     EXPECT_EQ(show(file_of(r, "glyphmere.save")), show("\x1b[1;37;40mHi\r\n"));
@@ -194,7 +193,7 @@ TEST(Rescue, NeverOverwritesAnEarlierRescue) {
     ScenarioOptions o;
     o.files["glyphmere.save"] = "first";
     o.files["glyphmere.save.1"] = "second";
-    const auto r = rescue({}, [] { put_text(1, 3, "x", 0x0F); getch(); }, always, o);
+    const auto r = rescue({}, [](Drawing& d) { draw_text(d, 1, 0, "x", 0x0F); getch(); }, always, o);
     EXPECT_EQ(r.exit_status, 1);
     EXPECT_EQ(file_of(r, "glyphmere.save"), "first");
     EXPECT_EQ(file_of(r, "glyphmere.save.1"), "second");
@@ -205,18 +204,18 @@ TEST(Rescue, NeverOverwritesAnEarlierRescue) {
 TEST(Rescue, NothingToKeepWritesNoFile) {
     struct Case {
         const char* name;
-        std::function<void()> body;
+        std::function<void(Drawing&)> body;
     };
     const Case cases[] = {
         {"blanks on black in any foreground",
-         [] {
-             put_text(1, 3, "   ", 0x8C);
-             text_buf[200] = blank_line(0x07);
+         [](Drawing& d) {
+             draw_text(d, 1, 0, "   ", 0x8C);
+             d.text_buf[200] = blank_line(0x07);
              getch();
          }},
         // Before start-up has blanked the buffer the screen holds a start-up page.
-        {"start-up pages", [] {
-             for (auto& line : text_buf) line.fill(Cell{0, 0});
+        {"start-up pages", [](Drawing& d) {
+             for (auto& line : d.text_buf) line.fill(Cell{0, 0});
              put_text(1, 3, "help page", 0x1E);
              getch();
          }},
@@ -231,9 +230,9 @@ TEST(Rescue, NothingToKeepWritesNoFile) {
 
 TEST(Rescue, IsReadableByItsOwnerOnly) {
     // A shared /tmp is where a rescue often lands.
-    const auto r = rescue({}, [] {
+    const auto r = rescue({}, [](Drawing& d) {
         umask(022);
-        put_text(1, 3, "private", 0x0F);
+        draw_text(d, 1, 0, "private", 0x0F);
         keep_rescue_copy();
         struct stat st;
         char mode[8] = "missing";
@@ -248,7 +247,7 @@ TEST(Rescue, IsReadableByItsOwnerOnly) {
 // The folders' names come from the environment; the line that names the
 // rescue file must not let them steer the terminal.
 TEST(Rescue, ShowsControlBytesOfTheFolderNameEscaped) {
-    const auto r = run_scenario({}, [] {
+    const auto r = run_scenario({}, [](Drawing& d) {
         const std::string home = (fs::current_path() / "h\x1b]0;owned\x07\x1b[31m\xc2\x9b" "2J\xc3\xa9").string();
         fs::create_directory(home);
         setenv("HOME", home.c_str(), 1);
@@ -256,8 +255,9 @@ TEST(Rescue, ShowsControlBytesOfTheFolderNameEscaped) {
         fs::create_directory("gone");
         ASSERT_EQ(chdir("gone"), 0);
         ASSERT_EQ(rmdir("../gone"), 0);
-        fresh_start();
-        put_text(1, 3, "x", 0x0F);
+        fresh_start(d);
+        draw_text(d, 1, 0, "x", 0x0F);
+        install_rescue(d);
         keep_rescue_copy();
         tell_where_rescue_copy_is();
     });
@@ -296,11 +296,11 @@ TEST(Rescue, KeepsTheLoadedTrailerAndAFinalCtrlZAsArt) {
             if (wait == n) handle_stop_signal(SIGHUP);
         };
         const bool second_load = std::string(c.name) != "after_the_load";
-        const auto r = run_scenario(c.keys, [second_load] {
-            fresh_start();
-            install_rescue();
-            load_ansi();
-            if (second_load) load_ansi();
+        const auto r = run_scenario(c.keys, [second_load](Drawing& d) {
+            fresh_start(d);
+            install_rescue(d);
+            load_ansi(d);
+            if (second_load) load_ansi(d);
             getch();
         }, o);
         EXPECT_EQ(r.exit_status, 1);
@@ -313,8 +313,8 @@ TEST(Rescue, KeepsTheLoadedTrailerAndAFinalCtrlZAsArt) {
         EXPECT_EQ(static_cast<unsigned char>(got[90]) | static_cast<unsigned char>(got[91]) << 8, art) << "FileSize";
     }
 
-    const auto r = rescue({}, [] {
-        put_text(80, 3, "\x1a", 0x1E);
+    const auto r = rescue({}, [](Drawing& d) {
+        draw_text(d, 80, 0, "\x1a", 0x1E);
         getch();
     }, always);
     const std::string kept = file_of(r, "glyphmere.save");

@@ -66,11 +66,11 @@ std::vector<KeyCode> save_keys(const std::string& name, bool fails) {
                 std::vector<KeyCode>{key::enter, 'n'}, fails ? std::vector<KeyCode>{key::enter} : std::vector<KeyCode>{});
 }
 
-void save_pattern() {
-    fresh_start();
+void save_pattern(Drawing& d) {
+    fresh_start(d);
     paint_pattern(3, 24);
-    cur_y = 21;  // lines 0-21: the rows painted
-    save_ansi();
+    d.cur_y = 21;  // lines 0-21: the rows painted
+    save_ansi(d);
 }
 
 bool error_box_shown(const ScenarioResult& r) {
@@ -125,11 +125,11 @@ std::string which(const std::string& content) {
 void report(const std::string& name, const std::string& text) { std::ofstream(name, std::ios::binary) << text; }
 
 TEST(SaveKeeps, EveryNameOfAHardLinkedFile) {
-    const auto r = run_scenario(save_keys("screen.ans", false), [] {
+    const auto r = run_scenario(save_keys("screen.ans", false), [](Drawing& d) {
         write_file("SCREEN.ANS", old_drawing, 0640);
         ASSERT_EQ(link("SCREEN.ANS", "OTHER.ANS"), 0);
         const std::string before = facts("SCREEN.ANS");
-        save_pattern();
+        save_pattern(d);
         report("same.txt", before == facts("SCREEN.ANS") ? "same" : before + " -> " + facts("SCREEN.ANS"));
     });
     ASSERT_TRUE(r.body_returned) << r.err;
@@ -152,13 +152,13 @@ TEST(SaveKeeps, TheOwnerAndGroupOfAnotherUsersFile) {
         {"a user who cannot give the owner away writes the file in place", 0, true},
     };
     for (const Case& c : cases) {
-        const auto r = run_scenario(save_keys("screen.ans", false), [c] {
+        const auto r = run_scenario(save_keys("screen.ans", false), [c](Drawing& d) {
             ASSERT_EQ(chmod(".", 0777), 0);
             write_file("SCREEN.ANS", old_drawing, c.owner == 0 ? 0666 : 0640);
             ASSERT_EQ(chown("SCREEN.ANS", c.owner, c.owner), 0);
             const std::string before = facts("SCREEN.ANS");
             if (c.unprivileged) become_unprivileged();
-            save_pattern();
+            save_pattern(d);
             const std::string after = facts("SCREEN.ANS");
             // The file is the same one only where it was written in place.
             report("facts.txt", before.substr(before.find(' ')) + (c.unprivileged == (before == after) ? "" : " moved") +
@@ -180,7 +180,7 @@ TEST(SaveKeeps, AFileInAFolderThatTakesNoNewFile) {
     };
     for (const Case c : {Case{"written in place, the old content kept aside meanwhile", true},
                          Case{"nowhere to keep the old content: nothing is written", false}}) {
-        const auto r = run_scenario(save_keys("ro/screen.ans", !c.backup_possible), [c] {
+        const auto r = run_scenario(save_keys("ro/screen.ans", !c.backup_possible), [c](Drawing& d) {
             ASSERT_EQ(chmod(".", 0777), 0);
             fs::create_directory("RO");
             fs::create_directory("TMP");
@@ -190,7 +190,7 @@ TEST(SaveKeeps, AFileInAFolderThatTakesNoNewFile) {
             setenv("TMPDIR", (fs::current_path() / "TMP").c_str(), 1);
             const std::string before = facts("RO/SCREEN.ANS");
             become_unprivileged();
-            save_pattern();
+            save_pattern(d);
             report("content.bin", read_file("RO/SCREEN.ANS"));
             report("after.txt", (before == facts("RO/SCREEN.ANS") ? "same file | " : "another file | ") +
                                     listing("RO") + " | " + listing("TMP"));
@@ -221,14 +221,14 @@ TEST(SaveKeeps, TheOldFileWhenTheDiskFillsEitherWay) {
         bool linked;  // a hard link makes the save write in place
     };
     for (const Case c : {Case{"a new file renamed over the old", false}, Case{"written in place", true}}) {
-        const auto r = run_scenario(save_keys("disk/screen.ans", true), [c] {
+        const auto r = run_scenario(save_keys("disk/screen.ans", true), [c](Drawing& d) {
             small_disk();
             write_file("DISK/SCREEN.ANS", old_drawing, 0644);
             if (c.linked) {
                 ASSERT_EQ(link("DISK/SCREEN.ANS", "DISK/OTHER.ANS"), 0);
             }
             const std::string before = facts("DISK/SCREEN.ANS");
-            save_pattern();
+            save_pattern(d);
             report("content.bin", read_file("DISK/SCREEN.ANS"));
             report("other.bin", c.linked ? read_file("DISK/OTHER.ANS") : old_drawing);
             report("after.txt", (before == facts("DISK/SCREEN.ANS") ? "same file | " : "another file | ") +
@@ -245,9 +245,9 @@ TEST(SaveKeeps, TheOldFileWhenTheDiskFillsEitherWay) {
 
 TEST(SaveKeeps, NoFileWithoutAWriteBitEvenForRoot) {
     for (const mode_t mode : {0444, 0400}) {
-        const auto r = run_scenario(save_keys("screen.ans", true), [mode] {
+        const auto r = run_scenario(save_keys("screen.ans", true), [mode](Drawing& d) {
             write_file("SCREEN.ANS", old_drawing, mode);
-            save_pattern();
+            save_pattern(d);
         });
         ASSERT_TRUE(r.body_returned) << r.err;
         EXPECT_TRUE(error_box_shown(r)) << std::oct << mode;
@@ -302,7 +302,7 @@ TEST(SaveFollows, ALinkOnlyWhereTheKernelWouldFollowIt) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const auto r = run_scenario(save_keys("shared/screen.ans", c.planted), [c] {
+        const auto r = run_scenario(save_keys("shared/screen.ans", c.planted), [c](Drawing& d) {
             // A folder anyone may add to, such as /tmp.
             fs::create_directory("SHARED");
             ASSERT_EQ(chmod("SHARED", 01777), 0);
@@ -312,7 +312,7 @@ TEST(SaveFollows, ALinkOnlyWhereTheKernelWouldFollowIt) {
             if (c.planted) {
                 ASSERT_EQ(lchown("SHARED/SCREEN.ANS", nobody, nobody), 0);
             }
-            save_pattern();
+            save_pattern(d);
             const std::string made = fs::exists("made-by-link") ? "new file: " + which(read_file("made-by-link"))
                                                                 : "no new file";
             report("after.txt", (which(read_file("precious")) == "old" ? "precious" : which(read_file("precious"))) +
@@ -371,7 +371,7 @@ TEST(SaveKeeps, AclsAndExtendedAttributes) {
             std::printf("skipped: %s (needs root to set it up)\n", c.what);
             continue;
         }
-        const auto r = run_scenario(save_keys("screen.ans", false), [c, acl] {
+        const auto r = run_scenario(save_keys("screen.ans", false), [c, acl](Drawing& d) {
             ASSERT_EQ(chmod(".", 0777), 0);
             write_file("SCREEN.ANS", old_drawing, 0664);
             if (c.unprivileged) {
@@ -387,7 +387,7 @@ TEST(SaveKeeps, AclsAndExtendedAttributes) {
             }
             const std::string before = facts("SCREEN.ANS");
             if (c.unprivileged) become_unprivileged();
-            save_pattern();
+            save_pattern(d);
             const std::string after = facts("SCREEN.ANS");
             report("after.txt", (before == after ? std::string("same file") : std::string("renamed over")) + " | " +
                                     after.substr(after.find(' ', after.find(' ') + 1) + 1));
@@ -411,7 +411,7 @@ TEST(SaveKeeps, AclsAndExtendedAttributes) {
 TEST(HiddenNames, CannotBeTakenAheadByAnotherUser) {
     // Every name the old numbered scheme would try, made ahead by another
     // user (where the tests can be root) for a save's new file and a rescue.
-    const auto r = run_scenario(save_keys("screen.ans", false), [] {
+    const auto r = run_scenario(save_keys("screen.ans", false), [](Drawing& d) {
         ASSERT_EQ(chmod(".", 01777), 0);
         const std::string pid = std::to_string(getpid());
         for (int n = 0; n < 100; ++n)
@@ -422,7 +422,8 @@ TEST(HiddenNames, CannotBeTakenAheadByAnotherUser) {
                     ASSERT_EQ(chown(name.c_str(), nobody, nobody), 0);
                 }
             }
-        save_pattern();
+        save_pattern(d);
+        install_rescue(d);
         keep_rescue_copy();
     });
     ASSERT_TRUE(r.body_returned) << r.err;
@@ -465,7 +466,7 @@ TEST(HiddenNames, AreFreshEachTimeAndPrivate) {
 }
 
 TEST(SaveKeeps, AFileTooBigToBackUpBesideItselfBacksUpInTheTemporaryFolder) {
-    const auto r = run_scenario(save_keys("disk/screen.ans", false), [] {
+    const auto r = run_scenario(save_keys("disk/screen.ans", false), [](Drawing& d) {
         fs::create_directory("DISK");
         fs::create_directory("TMP");
         const bool mounted = unshare(CLONE_NEWNS) == 0 &&
@@ -479,7 +480,7 @@ TEST(SaveKeeps, AFileTooBigToBackUpBesideItselfBacksUpInTheTemporaryFolder) {
         // 40 KB of old drawing on a 64 KB disk: no room for a second copy.
         write_file("DISK/SCREEN.ANS", std::string(40000, 'o'), 0644);
         ASSERT_EQ(link("DISK/SCREEN.ANS", "DISK/OTHER.ANS"), 0);
-        save_pattern();
+        save_pattern(d);
         report("content.bin", read_file("DISK/SCREEN.ANS"));
         report("after.txt", listing("DISK") + " | " + listing("TMP"));
     });
@@ -493,14 +494,14 @@ TEST(SaveKeeps, AFileTooBigToBackUpBesideItselfBacksUpInTheTemporaryFolder) {
 TEST(SaveKeeps, ASparseFileBacksUpOnlyItsData) {
     // 64 GiB with a few kilobytes of data: copied byte for byte, the backup
     // would take minutes and fill the disk.
-    const auto r = run_scenario(save_keys("screen.ans", false), [] {
+    const auto r = run_scenario(save_keys("screen.ans", false), [](Drawing& d) {
         const int fd = open("SCREEN.ANS", O_WRONLY | O_CREAT | O_TRUNC, 0644);
         ASSERT_GE(fd, 0);
         ASSERT_EQ(pwrite(fd, "old", 3, 0), 3);
         ASSERT_EQ(pwrite(fd, "end", 3, (64LL << 30) - 3), 3);
         close(fd);
         ASSERT_EQ(link("SCREEN.ANS", "OTHER.ANS"), 0);
-        save_pattern();
+        save_pattern(d);
         struct stat st;
         stat("SCREEN.ANS", &st);
         report("after.txt", std::to_string(st.st_size) + " bytes | " + listing("."));
@@ -565,7 +566,7 @@ TEST(SaveClears, OnlyItsOwnTemporaryFilesOfSavesWhoseProcessIsGone) {
     std::snprintf(hex, sizeof hex, "%08x", sum);
     const std::string check = std::to_string(drawing.size()) + "-" + hex;
     const bool root = geteuid() == 0;
-    const auto r = run_scenario(save_keys("screen.ans", false), [&] {
+    const auto r = run_scenario(save_keys("screen.ans", false), [&](Drawing& d) {
         const pid_t gone = fork();
         if (gone == 0) std::_Exit(0);
         ASSERT_GT(gone, 0);
@@ -593,7 +594,7 @@ TEST(SaveClears, OnlyItsOwnTemporaryFilesOfSavesWhoseProcessIsGone) {
                 ASSERT_EQ(chown(l.name.c_str(), nobody, nobody), 0);
             }
         }
-        save_pattern();
+        save_pattern(d);
         report("dead.txt", dead);
         report("live.txt", live);
     });

@@ -105,7 +105,7 @@ TEST(MenuBar, ReturnsChosenItemEscGivesDraw) {
         {{key::right, key::esc}, 3},
     };
     for (const Case& c : cases) {
-        const auto r = run_scenario(c.k, [] { cprintf("item %d", menu_bar()); });
+        const auto r = run_scenario(c.k, [](Drawing& d) { cprintf("item %d", menu_bar(d)); });
         ASSERT_TRUE(r.body_returned) << r.err;
         EXPECT_EQ(row_text(r.screen, 3, 1, 6), "item " + std::to_string(c.expected));
         EXPECT_EQ(r.editor.last_key, c.k.back());

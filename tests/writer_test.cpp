@@ -243,14 +243,14 @@ std::vector<BufferLine> view_lines(const ScreenImage& s) {
 }
 
 // Runs save_ansi on the busy screen with the cursor on row `y`.
-std::function<void()> save_busy_screen(int y, std::function<void()> before = {}) {
-    return [y, before] {
-        fresh_start();
+std::function<void(Drawing&)> save_busy_screen(int y, std::function<void()> before = {}) {
+    return [y, before](Drawing& d) {
+        fresh_start(d);
         const ScreenImage s = busy_screen();
         puttext(1, 1, 80, 25, s.data());
-        cur_y = y;
+        d.cur_y = y;
         if (before) before();
-        save_ansi();
+        save_ansi(d);
     };
 }
 
@@ -276,11 +276,11 @@ const ScreenImage* wait_showing(const ScenarioResult& r, const std::string& text
 }
 
 TEST(SaveAnsi, WritesTheViewThroughTheLineBelowTheCursor) {
-    const auto r = run_scenario({yes, key::enter, no}, [] {
-        fresh_start();
+    const auto r = run_scenario({yes, key::enter, no}, [](Drawing& d) {
+        fresh_start(d);
         put_text(1, 3, "Hi", 0x0F);  // on the screen only: the save stores the view first
         put_text(1, 4, "there", 0x1E);
-        save_ansi();
+        save_ansi(d);
     });
     ASSERT_TRUE(r.body_returned) << r.err;
     EXPECT_EQ(show(file_of(r)), show("\x1b[1;37;40mHi\r\n\x1b[33;44mthere\r\n"));
@@ -302,36 +302,36 @@ TEST(SaveAnsi, WritesEveryLineThatHoldsAnythingBelowTheCursor) {
     const std::string hi = "\x1b[1;37;40mHi\r\n";
     struct Case {
         const char* name;
-        std::function<void()> draw;
+        std::function<void(Drawing&)> draw;
         std::string expected;
     };
     const Case cases[] = {
-        {"the untouched drawing: two lines", [] {}, "\x1b[1;37;40m \r\n \r\n"},
+        {"the untouched drawing: two lines", [](Drawing&) {}, "\x1b[1;37;40m \r\n \r\n"},
         {"text far below the cursor, out of view",
-         [] {
+         [](Drawing& d) {
              put_text(1, 3, "Hi", 0x0F);
-             text_buf[200][3] = Cell{'Z', 0x0F};
+             d.text_buf[200][3] = Cell{'Z', 0x0F};
          },
          hi + blank_lines(199) + "   Z\r\n"},
         {"a blank on blue below the cursor is kept",
-         [] {
+         [](Drawing&) {
              put_text(1, 3, "Hi", 0x0F);
              put_text(1, 10, " ", 0x10);
          },
          hi + blank_lines(6) + "\x1b[0;30;44m \r\n"},
         {"blanks on black below the cursor are not written",
-         [] {
+         [](Drawing& d) {
              put_text(1, 3, "Hi", 0x0F);
              put_text(1, 10, "   ", 0x8F);
-             text_buf[100].fill(Cell{' ', 0x07});
+             d.text_buf[100].fill(Cell{' ', 0x07});
          },
          hi + blank_lines(1)},
     };
     for (const Case& c : cases) {
-        const auto r = run_scenario({yes, key::enter, no}, [&c] {
-            fresh_start();
-            c.draw();
-            save_ansi();
+        const auto r = run_scenario({yes, key::enter, no}, [&c](Drawing& d) {
+            fresh_start(d);
+            c.draw(d);
+            save_ansi(d);
         });
         ASSERT_TRUE(r.body_returned) << c.name << r.err;
         EXPECT_EQ(show(file_of(r)), show(c.expected)) << c.name;
@@ -357,17 +357,17 @@ TEST(SaveAnsi, NumberOfLinesFollowsTheCursor) {
     // Every line through the cursor's holds its number; the one below it is
     // blank and still written.
     for (const Case c : {Case{0, 1, 2}, Case{226, 22, 249}, Case{10, 5, 16}}) {
-        const auto r = run_scenario({yes, key::enter, no}, [c] {
-            fresh_start();
+        const auto r = run_scenario({yes, key::enter, no}, [c](Drawing& d) {
+            fresh_start(d);
             for (int n = 0; n < c.lines - 1; ++n) {
                 char label[16];
                 std::snprintf(label, sizeof label, "L%03d", n);
-                for (int i = 0; i < 4; ++i) text_buf[n][i] = Cell{static_cast<std::uint8_t>(label[i]), 0x0F};
+                for (int i = 0; i < 4; ++i) d.text_buf[n][i] = Cell{static_cast<std::uint8_t>(label[i]), 0x0F};
             }
-            top_line = c.top;
-            cur_y = c.y;
-            redraw_view();
-            save_ansi();
+            d.top_line = c.top;
+            d.cur_y = c.y;
+            redraw_view(d);
+            save_ansi(d);
         });
         ASSERT_TRUE(r.body_returned) << r.err;
         std::string expected = "\x1b[1;37;40m";
@@ -377,7 +377,7 @@ TEST(SaveAnsi, NumberOfLinesFollowsTheCursor) {
             expected += label;
         }
         expected += " \r\n";
-        EXPECT_EQ(file_of(r), expected) << "top_line " << c.top << ", cur_y " << c.y;
+        EXPECT_EQ(file_of(r), expected) << "d.top_line " << c.top << ", d.cur_y " << c.y;
     }
 }
 
@@ -423,10 +423,10 @@ TEST(SaveAnsi, WwivLeadInQuestionTakesLowerCaseAndExtendedKeys) {
         {"others are ignored", {'x', key::enter, key::esc, 'y', key::up, 'c'}, 0x03},
     };
     for (const Case& c : cases) {
-        const auto r = run_scenario(keys(std::vector<KeyCode>{yes, key::enter, yes}, c.answer), [] {
-            fresh_start();
+        const auto r = run_scenario(keys(std::vector<KeyCode>{yes, key::enter, yes}, c.answer), [](Drawing& d) {
+            fresh_start(d);
             put_text(1, 3, "F", 0x07);
-            save_ansi();
+            save_ansi(d);
         });
         ASSERT_TRUE(r.body_returned) << c.name << ": " << r.err;
         std::string expected = "?0F\r\n\x1b[0;1;37;40m \r\n";
@@ -440,9 +440,9 @@ TEST(SaveAnsi, SavingTwiceGivesIdenticalFiles) {
     for (int i = 0; i < 10; ++i) second.push_back(key::backspace);
     const auto r = run_scenario(keys(std::vector<KeyCode>{yes, key::enter, no}, second, typed("two.ans"),
                                      std::vector<KeyCode>{key::enter, no}),
-                                [] {
-                                    save_busy_screen(22)();
-                                    save_ansi();
+                                [](Drawing& d) {
+                                    save_busy_screen(22)(d);
+                                    save_ansi(d);
                                 });
     ASSERT_TRUE(r.body_returned) << r.err;
     ASSERT_TRUE(r.files.count("TWO.ANS"));
@@ -476,14 +476,14 @@ void note_screen(int) {
 // cell by cell through the BIOS, with the cursor on that row, while rows 3
 // to 25 stand blank in the prompt's white on blue.
 TEST(SaveAnsi, ShowsEachLineOnTheTitleRowWhileItWrites) {
-    const auto r = run_scenario({yes, key::enter, no, key::enter}, [] {
+    const auto r = run_scenario({yes, key::enter, no, key::enter}, [](Drawing& d) {
         rlimit old{};
         getrlimit(RLIMIT_FSIZE, &old);
         save_busy_screen(22, [old] {
             std::signal(SIGXFSZ, note_screen);
             const rlimit limit{1000, old.rlim_max};
             setrlimit(RLIMIT_FSIZE, &limit);
-        })();
+        })(d);
         setrlimit(RLIMIT_FSIZE, &old);
         std::ofstream out("at-failed-write", std::ios::binary);
         out.write(reinterpret_cast<const char*>(screen_at_failed_write.data()), sizeof screen_at_failed_write);
@@ -541,9 +541,9 @@ TEST(SaveAnsi, NameThatCannotBeCreatedShowsTheErrorAndPutsNothingBack) {
 
 // Runs a save in a scenario and then writes what the body finds out about
 // the files into report.txt.
-std::function<void()> save_and_report(std::function<void()> before, std::function<std::string()> report) {
-    return [before, report] {
-        save_busy_screen(1, before)();
+std::function<void(Drawing&)> save_and_report(std::function<void()> before, std::function<std::string()> report) {
+    return [before, report](Drawing& d) {
+        save_busy_screen(1, before)(d);
         std::ofstream("report.txt") << report();
     };
 }

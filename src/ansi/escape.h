@@ -1,57 +1,128 @@
 // The escape interpreter: carrying out the escape sequences the byte
-// interpreter (feed.h) collects.
+// interpreter (feed.h) collects, on the load's state (ansi_load.h).
 #pragma once
 
 #include <array>
 #include <cstdint>
 
-#include "types.h"
-
-// The interpreter's own state: the attribute that colour sequences change,
-// and the place ESC [ s saved: a column and a line of the drawing (0..248,
-// or 249 below it).
-extern Attr load_attr;
-extern int saved_col, saved_line;
-
-// Where the cursor stands in the drawing. Below the buffer's last line
-// nothing is drawn, but the cursor goes on as it would over a longer
-// picture (below_line counts the lines, from 249), until a move brings it
-// back into the drawing; the console cursor then waits on the load window's
-// last row (the buffer's last line, shown on the prompt line at the lowest
-// view) in the cursor's column.
-extern bool below_drawing;
-extern int below_line;
-// Glyphs dropped below the drawing since the cursor's place there was last
-// brought up to date: a long run of them costs no cursor move per glyph.
-extern int below_glyphs;
-// Brings the cursor's line and column below the drawing up to date.
-void settle_below();
-// On the buffer's last line or below it: every byte there takes the careful
-// road, since a wrap or a line feed there would scroll the load window.
-extern bool at_drawing_end;
-// The drawing line (0..248) the cursor is on, or below_line below it.
-int cursor_line();
-// The cursor to the start of the next line below the drawing's last one.
-void next_line_below();
-
+#include "ansi/ansi_load.h"
 
 constexpr int max_escape_params = 10;
 using EscapeParams = std::array<std::int16_t, max_escape_params>;
 
-// One SGR parameter's change to load_attr.
-void select_rendition(int p);
+// A sequence's parameters are read from the text between its "ESC [" and
+// its command: each ";" ends one (an empty one is 0), and the last is kept
+// only when some byte stands after the last ";". A parameter is read from
+// its first nine bytes: blanks, a sign, then digits up to the first other
+// byte, clamped to -32768..32767. Parameters past the tenth are dropped.
+//
+// Nearly every sequence of real art is digits and ";" alone. This reads
+// such text from its start for as long as it is digits and ";", and
+// returns how many bytes that was: where it is all of the text, `params`
+// and `count` are the sequence's. Both load loops read parameters here.
+// `take` gets each parameter in turn and may stop the reading (it returns
+// false); the return value is then -1.
+template <typename Take>
+inline int read_plain_parameters(const std::uint8_t* text, int length, Take take) {
+    constexpr int max_param_text = 9;
+    int count = 0;
+    for (int i = 0;;) {
+        const int start = i;
+        unsigned value = 0;
+        while (i < length && static_cast<unsigned>(text[i] - '0') <= 9) value = value * 10 + (text[i++] - '0');
+        if (i - start > max_param_text) [[unlikely]] {  // only the first nine count
+            value = 0;
+            for (int k = start; k < start + max_param_text; ++k) value = value * 10 + (text[k] - '0');
+        }
+        const bool more = i < length && text[i] == ';';
+        // The last parameter counts only when something stands after the last ";".
+        if ((more || i > start) && count < max_escape_params) {
+            ++count;
+            if (!take(static_cast<int>(value < 32767 ? value : 32767))) return -1;
+        }
+        if (!more) return i;
+        ++i;
+    }
+}
+
+inline int read_plain_parameters(const std::uint8_t* text, int length, EscapeParams& params, int& count) {
+    count = 0;
+    return read_plain_parameters(text, length, [&](int value) {
+        params[count++] = static_cast<std::int16_t>(value);
+        return true;
+    });
+}
+
+// SGR 38 or 48 at params[at - 1]: "5;n" (the 256-colour palette) or
+// "2;r;g;b" take their numbers with them; another form takes only its own
+// number, and a form cut short changes nothing. Returns the numbers taken
+// after the 38 or 48.
+int extended_colour(AnsiLoad& s, bool foreground, const EscapeParams& params, int at, int count);
+
+// What each SGR code up to 107 does to load_attr: keep some bits, set
+// others; `more` marks the codes that also do something else (0, 7 and 27
+// the negative image, 100-107 the bright background of iCE colours). Codes
+// the table does not name do nothing.
+struct SgrStep {
+    Attr keep, set;
+    bool more;
+};
+
+inline constexpr std::array<SgrStep, 108> sgr_steps = [] {
+    std::array<SgrStep, 108> t{};
+    for (SgrStep& step : t) step = {0xFF, 0, false};
+    t[0] = {0, 7, true};
+    t[1] = {0xFF, 0x08, false};
+    t[5] = {0xFF, blink_bit, false};
+    t[7] = t[27] = {0xFF, 0, true};
+    t[8] = {0, 0, false};
+    for (int d = 0; d < 8; ++d) {
+        const Attr pc = static_cast<Attr>(ansi_digit(d));
+        t[30 + d] = {0xF8, pc, false};
+        t[40 + d] = {0x8F, static_cast<Attr>(pc << 4), false};
+        t[90 + d] = {0xF0, static_cast<Attr>(pc | 8), false};  // aixterm's bright foregrounds
+        t[100 + d] = {0x8F, static_cast<Attr>(pc << 4), true};
+    }
+    return t;
+}();
+
+// One SGR parameter's change to the colour `a` and the negative image,
+// but 38 and 48, which take the parameters after them.
+inline void select_rendition(Attr& a, bool& negative, bool ice, int p) {
+    if (p < 0 || p >= static_cast<int>(sgr_steps.size())) return;
+    const SgrStep step = sgr_steps[static_cast<std::size_t>(p)];
+    a = static_cast<Attr>((a & step.keep) | step.set);
+    if (step.more) [[unlikely]] {
+        if (p == 0 || p == 27) negative = false;
+        if (p == 7) negative = true;
+        if (p >= 100 && ice) a |= blink_bit;
+    }
+}
+
 // Select graphic rendition: each parameter in turn changes load_attr; no
-// parameters at all mean a reset, as a single 0 would.
-void select_rendition(const EscapeParams& params, int count);
+// parameters at all mean a reset, as a single 0 would. Then the sequence
+// ends as every sequence ends: glyphs are drawn in load_attr again.
+inline void select_graphic_rendition(AnsiLoad& s, const EscapeParams& params, int count) {
+    if (count == 0) count = 1;
+    for (int i = 0; i < count; ++i) {
+        const int p = params[i];
+        if (p == 38 || p == 48)
+            i += extended_colour(s, p == 38, params, i + 1, count);
+        else
+            select_rendition(s.load_attr, s.negative, s.ice, p);
+    }
+    s.attr = drawn_attr(s.load_attr, s.negative, s.ice);
+}
 
 // Carries out a collected escape sequence: `length` bytes from its ESC, the
 // last one its command (one too long to be collected whole ends in a byte
-// that is no command, and does nothing but end). Only control sequences
-// (ESC "[") are carried out; every sequence ends with load_attr as the text
-// attribute.
-void run_escape(const std::uint8_t* sequence, int length);
-// Carries out the command of a control sequence (ESC [ ... command) with
-// the parameters already read, then ends it as every sequence ends: the
-// text attribute becomes load_attr. For a reader that reads the common
-// sequences straight from its input.
-void carry_out_control(std::uint8_t command, const EscapeParams& params, int count);
+// that is no command, and does nothing but end). Control sequences (ESC "[")
+// are carried out, and ESC with ], P, _, ^ or X starts a string that draws
+// nothing; every sequence ends with the colour glyphs are drawn in made
+// load_attr's again.
+void run_escape(AnsiLoad& s, const std::uint8_t* sequence, int length);
+// Carries out control sequence `command` with its parameters read (`bare`:
+// there was no parameter text at all), then ends it as every sequence
+// ends. For a reader that reads the common sequences straight from its
+// input.
+void carry_out_control(AnsiLoad& s, std::uint8_t command, const EscapeParams& params, int count, bool bare);

@@ -1,332 +1,288 @@
 #include "ansi/feed.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "ansi/encoder.h"
 #include "ansi/escape.h"
-#include "editor/drawing.h"
 #include "screen/console.h"
 
 namespace {
 
-// The sequence being collected (ESC, "[" and what follows, always ended by a
-// 0 inside the buffer), and the lead-in byte whose digit is awaited, or 0.
-std::array<std::uint8_t, max_sequence_bytes> esc_buf{};
-std::uint8_t esc_len = 0;
-std::uint8_t wwiv_pending = 0;
-
-// What is left of the file's art, before its end-of-file byte and trailer.
-std::uint64_t art_left = 0;
+constexpr std::uint8_t ctrl_c = wwiv_ctrl_c, ctrl_p = wwiv_ctrl_p, esc = 27, bel = 7, ctrl_n = 14;
 
 // The ESC, the "[" and 77 more bytes, with room left for the closing 0.
 constexpr std::uint8_t esc_full = max_sequence_bytes - 1;
 
-constexpr std::uint8_t ctrl_c = wwiv_ctrl_c, ctrl_p = wwiv_ctrl_p, esc = 27;
-
 bool is_final(std::uint8_t b) { return b >= 'A' && b <= 127 && b != '['; }
 
-// The view follows the cursor when it stands off the view's rows: on the
-// load window's last row, or above the window where the BIOS may have put
-// it. At the lowest view that last row is the buffer's last line, where the
-// cursor stays, every byte then taking the careful road.
-[[gnu::noinline]] void follow_load_edge(int row) {
-    follow_load_view();
-    at_drawing_end = cur_y == view_rows + 1;
-    if (!at_drawing_end) below_drawing = false;
-    if (cur_y != row) {
-        cur_x = wherex();
-        gotoxy(cur_x, cur_y);
+bool at_rest(const AnsiLoad& s) { return (s.length | s.lead_in | s.string_left | s.in_music) == 0; }
+
+// Inside a sequence every byte but 0 and the lead-ins is collected, until a
+// final byte, or at once when the ESC is not followed by "[". A full buffer
+// takes no more bytes, but the sequence still runs to its final byte, the
+// way a terminal swallows an over-long control sequence, and run_escape
+// then finds a last stored byte that is no command.
+void collect(AnsiLoad& s, std::uint8_t byte) {
+    if (byte == 0) return;
+    if (s.length < esc_full) {
+        s.sequence[s.length++] = byte;
+        s.sequence[s.length] = 0;
+    }
+    if (is_final(byte) || s.sequence[1] != '[') {
+        const int length = s.length;
+        s.length = 0;
+        run_escape(s, s.sequence.data(), length);
+        std::fill_n(s.sequence.begin(), length + 1, std::uint8_t{0});
     }
 }
 
-// The same for every byte of the file, where it has to be cheap: the row is
-// taken, and cur_x and the cursor only when the row changed; the last follow
-// of a load loop takes cur_x from the screen.
-inline void follow_load_cursor_fast() {
-    const int row = wherey();
-    cur_y = row;
-    if (static_cast<unsigned>(row - 1) >= view_rows) follow_load_edge(row);
-}
-
-void follow_load_cursor() {
-    if (below_glyphs != 0) settle_below();
-    follow_load_cursor_fast();
-    cur_x = wherex();
-}
-
-// A glyph on the buffer's last line or below it. Below nothing is drawn but
-// the cursor moves on as the glyph would take it; in column 80 of the last
-// line the glyph is drawn in place and the cursor goes below the drawing,
-// where a wrap would have scrolled the load window.
-[[gnu::noinline]] void draw_at_end(std::uint8_t glyph) {
-    if (below_drawing) {
-        ++below_glyphs;
+// A string runs to BEL or ST (ESC \), to the end of the file, or for as
+// long as it may; an ESC followed by anything but "\" ends it and starts a
+// sequence of its own.
+void pass_string(AnsiLoad& s, std::uint8_t byte) {
+    if (s.string_esc) {
+        s.string_esc = false;
+        s.string_left = 0;
+        if (byte == '\\') return;
+        s.sequence[0] = esc;
+        s.length = 1;
+        feed(s, byte);
         return;
     }
-    if (wherex() < screen_cols) {
-        putch(glyph);
+    if (byte == bel) {
+        s.string_left = 0;
         return;
     }
-    putch_in_place(glyph);
-    next_line_below();
+    s.string_esc = byte == esc;
+    if (--s.string_left == 0) s.string_esc = false;
 }
 
-inline void draw(std::uint8_t glyph) {
-    if (at_drawing_end)
-        draw_at_end(glyph);
-    else
-        putch(glyph);
+// What ESC [ M held back was no tune: it is drawn as the text it is.
+void draw_held_music(AnsiLoad& s) {
+    std::array<std::uint8_t, max_music_bytes> held = s.music;
+    const int n = s.music_length;
+    s.in_music = false;
+    s.music_length = 0;
+    std::fill_n(s.music.begin(), n, std::uint8_t{0});
+    for (int i = 0; i < n; ++i) feed(s, held[i]);
 }
 
-// A line feed in a file ends its line, as CR LF does: art stored with bare
-// line feeds is drawn as its artist saw it, not as a staircase. From the
-// buffer's last line it goes below the drawing.
-void line_end() {
-    if (at_drawing_end) {
-        if (below_glyphs != 0) settle_below();
-        next_line_below();
+// A tune is text up to a Ctrl-N; anything else shows that it was none.
+void hold_music(AnsiLoad& s, std::uint8_t byte) {
+    if (byte == ctrl_n) {
+        std::fill_n(s.music.begin(), s.music_length, std::uint8_t{0});
+        s.music_length = 0;
+        s.in_music = false;
         return;
     }
-    putch('\r');
-    putch('\n');
-}
-
-// feed_char's steps, kept inline so the load loop pays no call per byte.
-inline void feed(std::uint8_t byte) {
-    // Most bytes of real art are glyphs outside any sequence or colour code;
-    // every byte above ESC that arrives then has nothing to do but be drawn.
-    if (byte > esc && (esc_len | wwiv_pending | at_drawing_end) == 0) {
-        putch(byte);
+    if (byte >= ' ' && byte <= '~' && s.music_length < max_music_bytes) {
+        s.music[s.music_length++] = byte;
         return;
     }
-    if (wwiv_pending) {
-        const std::uint8_t lead_in = wwiv_pending;
-        wwiv_pending = 0;
+    draw_held_music(s);
+    feed(s, byte);
+}
+
+}  // namespace
+
+const std::array<ByteRole, 256> byte_roles = [] {
+    std::array<ByteRole, 256> t{};
+    t.fill(ByteRole::glyph);
+    t[ctrl_c] = t[ctrl_p] = ByteRole::lead_in;
+    t[esc] = ByteRole::esc;
+    t[bel] = ByteRole::bell;
+    t[8] = ByteRole::backspace;
+    t['\n'] = ByteRole::line_feed;
+    t['\r'] = ByteRole::carriage_return;
+    return t;
+}();
+
+namespace {
+
+[[gnu::always_inline]] inline std::size_t run_of_glyphs(const std::uint8_t* bytes, std::size_t n) {
+    // Most runs of real art are a few glyphs long: those are looked at one
+    // by one, longer ones sixteen at a time.
+    std::size_t i = 0;
+    for (const std::size_t few = n < 8 ? n : 8; i < few; ++i)
+        if (byte_roles[bytes[i]] != ByteRole::glyph) return i;
+#if defined(__GNUC__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    // Sixteen bytes at a time: a byte that is no glyph shows as 0xFF in the
+    // mask, the first of them in its lowest set byte.
+    using Bytes16 = std::uint8_t __attribute__((vector_size(16)));
+    while (i + 16 <= n) {
+        Bytes16 x;
+        std::memcpy(&x, bytes + i, 16);
+        const auto mask = (x == ctrl_c) | (x == ctrl_p) | (x == esc) | (x == bel) | (x == 8) | (x == '\n') | (x == '\r');
+        std::uint64_t low, high;
+        std::memcpy(&low, &mask, 8);
+        std::memcpy(&high, reinterpret_cast<const char*>(&mask) + 8, 8);
+        if (low) return i + static_cast<std::size_t>(__builtin_ctzll(low) / 8);
+        if (high) return i + 8 + static_cast<std::size_t>(__builtin_ctzll(high) / 8);
+        i += 16;
+    }
+#endif
+    while (i < n && byte_roles[bytes[i]] == ByteRole::glyph) ++i;
+    return i;
+}
+
+}  // namespace
+
+std::size_t glyph_run(const std::uint8_t* bytes, std::size_t n) { return run_of_glyphs(bytes, n); }
+
+void feed(AnsiLoad& s, std::uint8_t byte) {
+    if (s.in_music) {
+        hold_music(s, byte);
+        return;
+    }
+    if (s.string_left) {
+        pass_string(s, byte);
+        return;
+    }
+    if (s.lead_in) {
+        const std::uint8_t lead_in = s.lead_in;
+        s.lead_in = 0;
         if (byte >= '0' && byte <= '8') {
-            textattr(wwiv_color_attrs[byte == '8' ? 0 : byte - '0']);  // "8" is light grey, as "0" is
+            s.attr = wwiv_color_attrs[byte == '8' ? 0 : byte - '0'];  // "8" is light grey, as "0" is
             return;
         }
         // Without its digit the byte was no colour code but the heart or the
         // arrow that bytes 3 and 16 show, common in scene art and typed with
         // Ctrl-C and Ctrl-P. It is drawn where it came, and the byte after it
         // goes its own way; inside a sequence it is simply left out.
-        if (esc_len == 0) {
-            draw(lead_in);
-            follow_load_cursor_fast();
-        }
+        if (s.length == 0) put_glyph(s, lead_in);
     }
     if (byte == ctrl_c || byte == ctrl_p) {
-        wwiv_pending = byte;
+        s.lead_in = byte;
         return;
     }
-    if (esc_len != 0) {
-        if (byte == 0) return;
-        // A full esc_buf takes no more bytes, but the sequence still runs to
-        // its final byte, the way a terminal swallows an over-long control
-        // sequence. run_escape then finds a last stored byte that is no
-        // command (a final byte would have ended the sequence) and does
-        // nothing but end it.
-        if (esc_len < esc_full) {
-            esc_buf[esc_len++] = byte;
-            esc_buf[esc_len] = 0;
-        }
-        if (is_final(byte) || esc_buf[1] != '[') {
-            const int length = esc_len;
-            esc_len = 0;
-            run_escape(esc_buf.data(), length);
-        }
+    if (s.length != 0) {
+        collect(s, byte);
         return;
     }
-    if (byte == esc) {
-        esc_buf[0] = esc;
-        esc_buf[1] = 0;
-        esc_len = 1;
+    switch (byte_roles[byte]) {
+    case ByteRole::esc:
+        s.sequence[0] = esc;
+        s.length = 1;
         return;
-    }
-    switch (byte) {
-    case 0: return;
-    case 7:
-    case 8:
-    case '\r':
-        if (below_glyphs != 0) settle_below();
-        putch(byte);
+    case ByteRole::bell: putch(bel); return;
+    case ByteRole::backspace:
+        if (s.col > 1) --s.col;
         return;
-    case '\n': line_end(); return;
-    default: draw(byte);
+    case ByteRole::carriage_return: s.col = 1; return;
+    // A line feed ends its line, as CR LF does: art stored with bare line
+    // feeds is drawn as its artist saw it, not as a staircase.
+    case ByteRole::line_feed: next_line(s); return;
+    default: put_glyph(s, byte);  // a NUL too: a blank cell, as the PC shows it
     }
 }
 
-// The reference loop: before each byte the view follows the cursor, then
-// the byte goes through feed_char's steps.
-void feed_block(const std::uint8_t* bytes, std::size_t count) {
-    for (std::size_t i = 0; i < count; ++i) {
-        follow_load_cursor_fast();
-        feed(bytes[i]);
-    }
+void feed_one_at_a_time(AnsiLoad& s, const std::uint8_t* bytes, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) feed(s, bytes[i]);
 }
 
-// The fast loop below gives the same effects as the reference loop, taking
-// the common cases of real art a piece at a time instead of a byte at a time.
-
-// Bytes drawn as glyphs when no sequence or lead-in is pending: all but
-// byte 0, the lead-ins, the console's controls and ESC.
-constexpr std::array<bool, 256> glyph_bytes = [] {
-    std::array<bool, 256> t{};
-    t.fill(true);
-    for (const std::uint8_t b : {std::uint8_t{0}, ctrl_c, std::uint8_t{7}, std::uint8_t{8}, std::uint8_t{10}, std::uint8_t{13}, ctrl_p, esc})
-        t[b] = false;
-    return t;
-}();
-
-// The common form of a control sequence, ESC "[" digits and ";" then a final
-// byte, read straight from the input and carried out; returns the bytes it
-// took, or 0 when the bytes here are not that form, are cut off by the end
-// of the block, or would not fit in esc_buf (which the reference loop then
-// handles: a sequence over 79 bytes is dropped, not carried out).
-std::size_t run_plain_sequence(const std::uint8_t* bytes, std::size_t count) {
-    const std::size_t end = count < esc_full ? count : esc_full;
-    if (end < 3 || bytes[1] != '[') return 0;
-    // Most of real art's sequences set one colour, ESC [ 37 m and the like;
-    // they are taken whole, the rest digit by digit below.
-    const auto digit = [](std::uint8_t b) { return static_cast<unsigned>(b - '0') <= 9; };
-    if (end >= 5 && bytes[4] == 'm' && digit(bytes[2]) && digit(bytes[3])) {
-        select_rendition((bytes[2] - '0') * 10 + (bytes[3] - '0'));
-        textattr(load_attr);
-        return 5;
-    }
-    if (end >= 4 && bytes[3] == 'm' && digit(bytes[2])) {
-        select_rendition(bytes[2] - '0');
-        textattr(load_attr);
-        return 4;
-    }
-    EscapeParams params{};
-    int found = 0;
-    // Digits past a parameter's ninth and parameters past the tenth are
-    // dropped, as the interpreter drops them.
-    std::uint32_t value = 0;
-    int digits = 0;
-    const auto store = [&] {
-        if (found < max_escape_params) params[found++] = static_cast<std::int16_t>(static_cast<std::uint16_t>(value));
-        value = 0;
-        digits = 0;
-    };
-    for (std::size_t i = 2; i < end; ++i) {
-        const std::uint8_t b = bytes[i];
-        if (b >= '0' && b <= '9') {
-            if (digits < 9) value = value * 10 + (b - '0');
-            ++digits;
-        } else if (b == ';') {
-            store();
-        } else if (is_final(b)) {
-            if (digits > 0) store();
-            // Colour changes are most of the sequences in real art.
-            if (b == 'm') {
-                select_rendition(params, found);
-                textattr(load_attr);
-            } else {
-                carry_out_control(b, params, found);
-            }
-            return i + 1;
-        } else {
-            return 0;
-        }
-    }
-    return 0;
-}
-
-}  // namespace
-
-void feed_char(std::uint8_t byte) { feed(byte); }
-
-void feed_bytes(const std::uint8_t* bytes, std::size_t count) {
+// The fast loop gives the same effects as feed byte by byte, taking the
+// common cases of real art a piece at a time: runs of glyphs along a row
+// (or, past the drawing's last line, whole), and control sequences read
+// straight from the input when all of one is there and short enough to
+// have been collected whole.
+void feed_bytes(AnsiLoad& s, const std::uint8_t* bytes, std::size_t count) {
     std::size_t i = 0;
     while (i < count) {
-        // The view has something to do only while the cursor is off the
-        // drawing's rows (on the prompt line, or above the window where the
-        // BIOS may have put it), and not on the buffer's last line or below
-        // it, where the view is at its lowest and stays. cur_y is left as it
-        // stands in between: only following the cursor reads it, and every
-        // load loop ends by taking it from the screen.
-        if (static_cast<unsigned>(wherey() - 1) >= view_rows && !at_drawing_end) follow_load_cursor_fast();
-        if ((esc_len | wwiv_pending) == 0) {
+        // At rest, nothing but glyph runs and the sequences read in place
+        // change that, but ESC [ M starting music.
+        while (i < count && at_rest(s)) {
             const std::uint8_t b = bytes[i];
-            // A glyph moves the cursor along its row and at most wraps it to
-            // the next, so a run of them within one row needs the view to
-            // follow only after it.
-            if (glyph_bytes[b]) {
-                int most = count - i < screen_cols ? static_cast<int>(count - i) : screen_cols;
-                if (at_drawing_end) {
-                    // Below the drawing a run is dropped whole; on its last
-                    // line it stops short of column 80, whose glyph sends the
-                    // cursor below.
-                    if (below_drawing) {
-                        const std::size_t from = i;
-                        while (i < count && glyph_bytes[bytes[i]]) ++i;
-                        below_glyphs += static_cast<int>(i - from);
-                        continue;
-                    }
-                    if (screen_cols - wherex() < most) most = screen_cols - wherex();
-                }
-                if (most > 0) {
-                    i += static_cast<std::size_t>(putch_run(bytes + i, most, glyph_bytes));
+            const ByteRole role = byte_roles[b];
+            if (role == ByteRole::glyph) {
+                if (s.line >= buffer_lines) {
+                    const std::size_t n = run_of_glyphs(bytes + i, count - i);
+                    pass_below(s, static_cast<int>(std::min<std::size_t>(n, 1u << 30)));
+                    i += n;
                     continue;
                 }
-            } else if (b == esc) {
-                if (const std::size_t used = run_plain_sequence(bytes + i, count - i)) {
-                    i += used;
+                const std::size_t room = static_cast<std::size_t>(screen_cols + 1 - s.col);
+                const std::size_t n = run_of_glyphs(bytes + i, std::min(room, count - i));
+                Cell* cells = &line_to_change(*s.drawing, s.line)[static_cast<std::size_t>(s.col - 1)];
+                const Attr a = s.attr;
+                for (std::size_t k = 0; k < n; ++k) cells[k] = Cell{bytes[i + k], a};
+                s.col += static_cast<int>(n);
+                if (s.col > screen_cols) next_line(s);
+                i += n;
+                continue;
+            }
+            if (role != ByteRole::esc || i + 2 >= count || bytes[i + 1] != '[') break;
+            const std::uint8_t* sequence = bytes + i;
+            const int end = static_cast<int>(std::min<std::size_t>(count - i, esc_full));
+            // Most sequences of real art set one colour, ESC [ 3 7 m and the
+            // like: one parameter of one or two digits, read at a glance (no
+            // rule of longer parameters reaches one this short).
+            const auto digit = [](std::uint8_t c) { return static_cast<unsigned>(c - '0') <= 9; };
+            if (end >= 4 && digit(sequence[2])) {
+                int p = -1, length = 0;
+                if (sequence[3] == 'm') {
+                    p = sequence[2] - '0', length = 4;
+                } else if (end >= 5 && digit(sequence[3]) && sequence[4] == 'm') {
+                    p = (sequence[2] - '0') * 10 + (sequence[3] - '0'), length = 5;
+                }
+                if (p >= 0 && p != 38 && p != 48) {
+                    select_rendition(s.load_attr, s.negative, s.ice, p);
+                    s.attr = drawn_attr(s.load_attr, s.negative, s.ice);
+                    i += static_cast<std::size_t>(length);
                     continue;
                 }
             }
+            EscapeParams params{};
+            int found;
+            const int j = 2 + read_plain_parameters(sequence + 2, end - 2, params, found);
+            if (j < end && is_final(sequence[j])) {
+                carry_out_control(s, sequence[j], params, found, j == 2);
+                i += static_cast<std::size_t>(j) + 1;
+                continue;
+            }
+            // Anything else that would be collected whole is carried out as
+            // collected.
+            int k = j;
+            while (k < end && !is_final(sequence[k]) && sequence[k] != 0 && byte_roles[sequence[k]] != ByteRole::lead_in)
+                ++k;
+            if (k >= end || !is_final(sequence[k])) break;
+            run_escape(s, sequence, k + 1);
+            i += static_cast<std::size_t>(k) + 1;
         }
-        feed(bytes[i++]);
+        if (i < count) feed(s, bytes[i++]);
     }
 }
 
-Collector collector_state() { return Collector{esc_buf, esc_len, wwiv_pending}; }
-
-void set_collector_state(const Collector& c) {
-    esc_buf = c.sequence;
-    esc_len = c.length;
-    wwiv_pending = c.lead_in;
+AnsiLoad begin_load(Drawing& d, bool ice) {
+    clear_drawing(d);
+    AnsiLoad s;
+    s.drawing = &d;
+    s.ice = ice;
+    return s;
 }
 
-void begin_load() {
-    esc_len = 0;
-    esc_buf[0] = 0;
-    wwiv_pending = 0;
-    load_attr = 7;
-    saved_col = 1, saved_line = 0;
-    below_drawing = at_drawing_end = false;
-    below_line = buffer_lines;
-    below_glyphs = 0;
-    art_left = 0;
-}
-
-void begin_art(std::uint64_t art_bytes) {
-    textattr(load_attr);
-    art_left = art_bytes;
-}
-
-void feed_art(const std::uint8_t* bytes, std::size_t count) {
-    const std::size_t n = count < art_left ? count : static_cast<std::size_t>(art_left);
-    art_left -= n;
-    feed_bytes(bytes, n);
-}
-
-void load_bytes(const std::uint8_t* bytes, std::size_t count) {
-    feed_bytes(bytes, count);
-    follow_load_cursor();
-}
-
-void load_bytes_one_at_a_time(const std::uint8_t* bytes, std::size_t count) {
-    feed_block(bytes, count);
-    follow_load_cursor();
-}
-
-void end_load() {
+void end_load(AnsiLoad& s) {
+    if (s.in_music) draw_held_music(s);
     // A file's last byte cannot be a lead-in with its digit still to come.
-    if (wwiv_pending && esc_len == 0) draw(wwiv_pending);
-    wwiv_pending = 0;
-    follow_load_cursor();
-    end_load_view();
-    gotoxy(cur_x, cur_y);
-    below_drawing = at_drawing_end = false;
+    if (s.lead_in && s.length == 0) put_glyph(s, s.lead_in);
+    s.lead_in = 0;
+    Drawing& d = *s.drawing;
+    settle_lines(d);
+    // The editor's cursor never stands on line 249 or below it: it is on the
+    // view's last row there.
+    d.cur_x = s.col;
+    d.cur_y = s.line >= buffer_lines - 1 ? view_rows : s.line - d.top_line + 1;
+}
+
+void show_loaded_drawing(const AnsiLoad& s) {
+    const Drawing& d = *s.drawing;
+    redraw_view(d);
+    if (s.prompt_row != PromptRow::as_it_was) {
+        BufferLine row;
+        row.fill(s.prompt_row == PromptRow::blanked ? Cell{' ', s.prompt_attr} : blank_cell);
+        puttext(1, prompt_row, screen_cols, prompt_row, row.data());
+    }
+    enter_load_window();
+    textattr(s.attr);
+    gotoxy(d.cur_x, d.cur_y);
 }

@@ -12,7 +12,7 @@
 #include "ansi/trailer.h"
 #include "disk/file_out.h"
 #include "disk/name_case.h"
-#include "editor/drawing.h"
+#include "disk/text_out.h"
 #include "screen/console.h"
 #include "screen/frontend.h"
 #include "screen/prompt.h"
@@ -21,6 +21,8 @@ namespace {
 
 // The file passes through this block; nothing is allocated for a load.
 std::array<std::uint8_t, 64 * 1024> file_block;
+// The file's trailer, the drawing's once the file has given its first block.
+Trailer file_trailer;
 
 // How opening the named file for a load went.
 enum class Opened { file, not_found, not_regular };
@@ -50,15 +52,59 @@ Opened open_load_file(const char* typed, int& fd) {
     return Opened::file;
 }
 
+// How reading the art went.
+enum class Read { whole, failed_at_once, failed_part_way, stopped };
+
+// The art of the open file into the drawing, which keeps what it was until
+// the file has given its first block: a file that cannot be read at all
+// takes nothing away (its trailer included).
+Read read_art(Drawing& d, int fd, AnsiLoad& s) {
+    std::uint64_t art_left = take_trailer(fd, file_trailer);
+    bool drawn = false;
+    const auto begin = [&] {
+        s = begin_load(d, trailer_says_ice(file_trailer));
+        d.trailer = file_trailer;
+        drawn = true;
+    };
+    for (;;) {
+        const ssize_t got = read(fd, file_block.data(), file_block.size());
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) {
+            if (got < 0 && !drawn) return Read::failed_at_once;
+            if (!drawn) begin();  // an empty file: the cleared drawing is all it holds
+            return got < 0 ? Read::failed_part_way : Read::whole;
+        }
+        if (!drawn) begin();
+        const std::size_t n = static_cast<std::uint64_t>(got) < art_left ? static_cast<std::size_t>(got)
+                                                                          : static_cast<std::size_t>(art_left);
+        art_left -= n;
+        feed_bytes(s, file_block.data(), n);
+        // A stop signal must not wait for the end of a long file, nor must
+        // the user who asked for the load to stop.
+        poll_stop_signal();
+        if (cancel_requested()) return Read::stopped;
+    }
+}
+
+void say_lines_left_out(int deepest_line) {
+    char text[80];
+    const int n = deepest_line - (buffer_lines - 1);
+    TextOut t(text, sizeof text);
+    t.add_number(static_cast<unsigned long long>(n));
+    t.add(n == 1 ? " line past line 249 was left out" : " lines past line 249 were left out");
+    show_notice(text);
+}
+
 }  // namespace
 
-void load_ansi() {
-    // Each file is drawn the same whatever was loaded before it: a file cut
-    // off inside a sequence or after a lead-in, or its colours and saved
-    // place, would otherwise run on into the next.
-    begin_load();
-    set_drawing_aside();
-    clear_drawing();
+void load_ansi(Drawing& d) {
+    // While the name is asked, the window is blank; the drawing itself
+    // stays whole until a file replaces it: one slip at the name prompt
+    // must not cost an unsaved drawing.
+    textcolor(15);
+    textbackground(0);
+    enter_drawing_window();
+    clrscr();
     enter_whole_screen();
     gotoxy(1, prompt_row);
     clreol();
@@ -71,36 +117,29 @@ void load_ansi() {
     const Opened opened = open_load_file(name.data(), fd);
     if (opened != Opened::file) {
         show_error(opened == Opened::not_found ? "File or path NOT FOUND" : "Read error!");
-        put_drawing_back();
+        redraw_view(d);
         return;
     }
-    // The drawing stays set aside until the file has given its first block:
-    // a file that cannot be read at all takes nothing away (its trailer
-    // included, which went aside with it).
-    begin_art(take_trailer(fd));
-    bool drawn = false, failed = false;
-    for (;;) {
-        const ssize_t got = read(fd, file_block.data(), file_block.size());
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) {
-            failed = got < 0;
-            break;
-        }
-        if (!drawn) let_drawing_go();
-        drawn = true;
-        feed_art(file_block.data(), static_cast<std::size_t>(got));
-        // A stop signal must not wait for the end of a long file.
-        poll_stop_signal();
-    }
+    AnsiLoad s;
+    const Read read = read_art(d, fd, s);
     close(fd);
-    if (failed && !drawn) {
+    if (read == Read::failed_at_once) {
         show_error("Read error!");
-        put_drawing_back();
+        redraw_view(d);
         return;
     }
-    if (!drawn) let_drawing_go();  // an empty file: the cleared drawing is all it holds
-    end_load();
+    end_load(s);
+    show_loaded_drawing(s);
     // A file that fails part way (a failing disk) keeps whatever was drawn
     // before the failure.
-    if (failed) show_error("Read error!");
+    if (read == Read::failed_part_way)
+        show_error("Read error!");
+    else if (read == Read::stopped)
+        show_notice("The load was stopped: the drawing holds the file as far as it was read");
+    else if (s.deepest_line >= buffer_lines)
+        say_lines_left_out(s.deepest_line);
+    // The load leaves its window and colour as a load does, notice or not.
+    enter_load_window();
+    textattr(s.attr);
+    gotoxy(d.cur_x, d.cur_y);
 }

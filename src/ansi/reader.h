@@ -1,7 +1,8 @@
 // The load command: asks for a file's name on the prompt line, opens it, and
-// feeds it through the byte interpreter (feed.h) onto the cleared drawing
-// window; a name that cannot be opened gets the error box and the drawing
-// back.
+// feeds it through the byte interpreter (feed.h) into the drawing; a name
+// that cannot be opened gets the error box and leaves the drawing as it was.
 #pragma once
 
-void load_ansi();
+#include "editor/drawing.h"
+
+void load_ansi(Drawing& d);

@@ -8,8 +8,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include "ansi/encoder.h"
-#include "editor/drawing.h"
 
 namespace {
 
@@ -17,7 +15,7 @@ constexpr std::size_t comment_id_bytes = 5;  // "COMNT"
 constexpr std::size_t comment_line_bytes = 64;
 // Where the record keeps the number of comment lines, and the fields a save
 // brings up to date (little-endian).
-constexpr std::size_t comments_at = 104, file_size_at = 90, width_at = 96, lines_at = 98;
+constexpr std::size_t comments_at = 104, file_size_at = 90, width_at = 96, lines_at = 98, flags_at = 105;
 
 bool read_at(int fd, std::uint8_t* out, std::size_t n, std::uint64_t offset) {
     while (n > 0) {
@@ -29,18 +27,27 @@ bool read_at(int fd, std::uint8_t* out, std::size_t n, std::uint64_t offset) {
     return true;
 }
 
-// The end of the art before `end`: the Ctrl-Z bytes right before it are no
-// glyphs but the end-of-file mark (one, or a run of them as padding).
-std::uint64_t before_end_of_file_bytes(int fd, std::uint64_t end) {
+bool is_padding(std::uint8_t b) { return b == end_of_file_byte || b == '\r' || b == '\n' || b == ' '; }
+
+// Padding is short (a BBS's or a transfer's fill); a longer run of blanks
+// and line ends at the end of a file is looked into no further than this.
+constexpr std::uint64_t padding_looked_at = 1 << 20;
+
+// The end of the art before `end`: from the first Ctrl-Z of the padding
+// bytes that run up to `end`, nothing is art.
+std::uint64_t before_padding(int fd, std::uint64_t end) {
     std::array<std::uint8_t, 4096> chunk;
-    while (end > 0) {
-        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(end, chunk.size()));
-        if (!read_at(fd, chunk.data(), n, end - n)) return end;
-        for (std::size_t i = n; i > 0; --i)
-            if (chunk[i - 1] != end_of_file_byte) return end - n + i;
-        end -= n;
+    std::uint64_t art_end = end;
+    for (std::uint64_t at = end; at > 0 && end - at < padding_looked_at;) {
+        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(at, chunk.size()));
+        if (!read_at(fd, chunk.data(), n, at - n)) break;
+        for (std::size_t i = n; i > 0; --i) {
+            if (!is_padding(chunk[i - 1])) return art_end;
+            if (chunk[i - 1] == end_of_file_byte) art_end = at - n + i - 1;
+        }
+        at -= n;
     }
-    return 0;
+    return art_end;
 }
 
 void put_le(std::uint8_t* at, std::uint64_t value, int bytes) {
@@ -49,13 +56,13 @@ void put_le(std::uint8_t* at, std::uint64_t value, int bytes) {
 
 }  // namespace
 
-std::uint64_t take_trailer(int fd) {
-    drawing_trailer.length = 0;
+std::uint64_t take_trailer(int fd, Trailer& trailer) {
+    trailer.length = 0;
     struct stat st;
     if (fstat(fd, &st) != 0 || st.st_size < 0) return UINT64_MAX;
     const auto size = static_cast<std::uint64_t>(st.st_size);
     std::uint64_t end = size;
-    std::uint8_t* const kept = drawing_trailer.bytes.data();
+    std::uint8_t* const kept = trailer.bytes.data();
     std::uint8_t* const record = kept + max_trailer_bytes - sauce_record_bytes;
     if (size >= sauce_record_bytes && read_at(fd, record, sauce_record_bytes, size - sauce_record_bytes) &&
         std::memcmp(record, "SAUCE00", 7) == 0) {
@@ -71,18 +78,16 @@ std::uint64_t take_trailer(int fd) {
         end -= block;
         const std::size_t length = block + sauce_record_bytes;
         std::memmove(kept, record - block, length);
-        drawing_trailer.length = length;
+        trailer.length = length;
     }
-    return before_end_of_file_bytes(fd, end);
+    return before_padding(fd, end);
 }
 
-std::size_t keep_final_ctrl_z(const Cell* line, int kept, std::uint8_t* out) {
-    const Cell end = line[screen_cols - 1];
-    return kept == screen_cols && end.ch == end_of_file_byte ? encode_whole_color(end.attr, out) : 0;
+bool trailer_says_ice(const Trailer& trailer) {
+    return trailer.length >= sauce_record_bytes && (trailer.bytes[trailer.length - sauce_record_bytes + flags_at] & 1) != 0;
 }
 
-std::size_t saved_trailer(std::uint64_t art_bytes, int lines, std::uint8_t* out) {
-    const Trailer& trailer = live_trailer();
+std::size_t saved_trailer(const Trailer& trailer, std::uint64_t art_bytes, int lines, std::uint8_t* out) {
     const std::size_t length = trailer.length;
     if (length == 0) return 0;
     out[0] = end_of_file_byte;

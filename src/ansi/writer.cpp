@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "ansi/art.h"
 #include "ansi/encoder.h"
 #include "ansi/trailer.h"
 #include "disk/file_out.h"
@@ -15,9 +16,10 @@
 namespace {
 
 Replacement file;
-// A line, and the colour stated once more after a Ctrl-Z that ends the art.
-std::array<std::uint8_t, max_line_bytes + max_color_bytes> line_bytes;
+ArtOut art;
 std::array<std::uint8_t, 1 + max_trailer_bytes> trailer_bytes;
+
+void to_file(void* /*context*/, const std::uint8_t* bytes, std::size_t n) { out_put(file.out, bytes, n); }
 
 // The cell of the title row at column `col`, as the BIOS video service reads it.
 Cell title_row_cell(int col) {
@@ -41,10 +43,10 @@ int read_title_row(BufferLine& line) {
 // The line below the cursor's, as ever, but never short of the last line
 // that holds anything: a cursor moved up to mend the top of a picture must
 // not cut off its bottom.
-int last_line_saved() {
-    int last = top_line + cur_y;
+int last_line_saved(const Drawing& d) {
+    int last = d.top_line + d.cur_y;
     for (int n = buffer_lines - 1; n > last; --n)
-        if (line_holds_anything(text_buf[n].data())) return n;
+        if (line_holds_anything(live_line(d, n))) return n;
     return last;
 }
 
@@ -72,29 +74,25 @@ std::uint8_t ask_wwiv_lead_in() {
 // Writes buffer lines 0..last through row 1, stopping at a failed write.
 // Kept on purpose, the system's way (pinned by SaveAnsi.ShowsEachLineOnTheTitleRowWhileItWrites).
 // Then the trailer of the file the drawing came from, if it had one.
-void write_lines(int last, std::uint8_t lead_in) {
-    SgrState state = fresh_sgr_state();
+void write_lines(const Drawing& d, int last, std::uint8_t lead_in) {
     BufferLine shown;
-    std::uint64_t art_bytes = 0;
-    for (int n = 0; n <= last; ++n) {
+    begin_art_out(art, lead_in, ArtSink{to_file, nullptr});
+    for (int n = 0; n <= last && !file.out.failed; ++n) {
         clrscr();
-        puttext(1, title_row, screen_cols, title_row, text_buf[n].data());
+        puttext(1, title_row, screen_cols, title_row, live_line(d, n));
         const int kept = read_title_row(shown);
-        std::size_t len = encode_line(state, shown.data(), kept, lead_in, line_bytes.data());
-        if (n == last) len += keep_final_ctrl_z(shown.data(), kept, line_bytes.data() + len);
-        out_put(file.out, line_bytes.data(), len);
-        if (file.out.failed) return;
-        art_bytes += len;
+        put_art_line(art, shown.data(), kept);
     }
-    if (const std::size_t n = saved_trailer(art_bytes, last + 1, trailer_bytes.data()))
+    const std::uint64_t art_bytes = end_art_out(art);
+    if (const std::size_t n = saved_trailer(d.trailer, art_bytes, last + 1, trailer_bytes.data()))
         out_put(file.out, trailer_bytes.data(), n);
 }
 
 }  // namespace
 
-void save_ansi() {
-    store_view();
-    gettext(1, 1, screen_cols, screen_rows, screen_save.data());
+void save_ansi(Drawing& d) {
+    store_view(d);
+    gettext(1, 1, screen_cols, screen_rows, d.screen_save.data());
     show_prompt("Text is saved from beginning to cursors position, save");
     if (!ask_yes_no()) return;
     gotoxy(1, prompt_row);
@@ -119,11 +117,11 @@ void save_ansi() {
     // The new content takes the old one's place only once all of it is on
     // disk (or, written in place, the old content goes back), so a failure
     // part way leaves the old file as it was.
-    write_lines(last_line_saved(), lead_in);
+    write_lines(d, last_line_saved(d), lead_in);
     const bool saved = finish_replace(file);
     // The drawing window is the live copy of the drawing: it comes back
     // before the error box, which would otherwise close over blank rows.
-    puttext(1, 1, screen_cols, screen_rows, screen_save.data());
+    puttext(1, 1, screen_cols, screen_rows, d.screen_save.data());
     if (saved) return;
     if (file.backup_kept) tell_where_old_content_is();
     show_error("Drive not ready!");

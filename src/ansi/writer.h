@@ -1,4 +1,6 @@
 // Saving the drawing as an ANSI file.
 #pragma once
 
-void save_ansi();
+#include "editor/drawing.h"
+
+void save_ansi(Drawing& d);

@@ -1,8 +1,9 @@
 #include "editor/editor.h"
 
+#include <cstring>
+
 #include "ansi/reader.h"
 #include "ansi/writer.h"
-#include "editor/drawing.h"
 #include "editor/pickers.h"
 #include "editor/status.h"
 #include "keys.h"
@@ -11,131 +12,150 @@
 
 namespace {
 
-// Typing never moves the view: a scroll of the window by the console would
-// put the drawing out of step with top_line and the buffer.
-void type_byte(std::uint8_t ch) {
-    putch_within_window(ch);
-    if (++cur_x == screen_cols + 1) {
-        cur_x = 1;
-        if (cur_y < view_rows) ++cur_y;
+// What the editor writes with: the console's text attribute, which every
+// pass sets from fg_color and bg_color.
+Attr writing_attr() {
+    WindowInfo info;
+    gettextinfo(&info);
+    return info.attribute;
+}
+
+// Cell `col` of the cursor's line becomes `c`, in the lines and in the window.
+void put_cell(Drawing& d, int col, Cell c) {
+    line_to_change(d, cursor_line(d))[col - 1] = c;
+    show_line(d, cursor_line(d));
+}
+
+// Typing never moves the view. Bytes 7 and 10 write nothing, as the
+// console's own output has them: the bell, and a move down a row that the
+// editor's cursor does not follow.
+void type_byte(Drawing& d, std::uint8_t ch) {
+    if (ch == 7)
+        putch(7);
+    else if (ch != 10)
+        put_cell(d, d.cur_x, Cell{ch, writing_attr()});
+    if (++d.cur_x == screen_cols + 1) {
+        d.cur_x = 1;
+        if (d.cur_y < view_rows) ++d.cur_y;
     }
 }
 
-void insert_cell() {
-    if (cur_x >= screen_cols) return;
-    const int row = view_screen_row(cur_y);
-    gettext(cur_x, row, screen_cols - 1, row, screen_save.data());
-    puttext(cur_x + 1, row, screen_cols, row, screen_save.data());
-    gotoxy(cur_x, cur_y);
-    putch(' ');
+void insert_cell(Drawing& d) {
+    if (d.cur_x >= screen_cols) return;
+    BufferLine& line = line_to_change(d, cursor_line(d));
+    std::memmove(&line[d.cur_x], &line[d.cur_x - 1], sizeof(Cell) * (screen_cols - d.cur_x));
+    put_cell(d, d.cur_x, Cell{' ', writing_attr()});
 }
 
-void delete_cell() {
-    if (cur_x >= screen_cols) return;
-    const int row = view_screen_row(cur_y);
-    gettext(cur_x + 1, row, screen_cols, row, screen_save.data());
-    puttext(cur_x, row, screen_cols - 1, row, screen_save.data());
-    gotoxy(screen_cols, cur_y);
-    putch_within_window(' ');
-}
-
-// Buffer lines travel through the prompt line, one block copy each way.
-// Kept on purpose, the system's way (pinned by Editor.InsertLineBlanksInCurrentColoursAndLeavesMovedLineOnRow25).
-void copy_line(int from, int to) {
-    puttext(1, prompt_row, screen_cols, prompt_row, text_buf[from].data());
-    gettext(1, prompt_row, screen_cols, prompt_row, text_buf[to].data());
+void delete_cell(Drawing& d) {
+    if (d.cur_x >= screen_cols) return;
+    BufferLine& line = line_to_change(d, cursor_line(d));
+    std::memmove(&line[d.cur_x - 1], &line[d.cur_x], sizeof(Cell) * (screen_cols - d.cur_x));
+    put_cell(d, screen_cols, Cell{' ', writing_attr()});
 }
 
 // Inserting and deleting a line moves every line below the cursor's, to the
 // end of the buffer, so a drawing is never torn apart: an insert pushes the
 // last line out, as Ins pushes out column 80, and a delete brings in a blank
-// line at the end.
-void insert_line() {
-    const int c = top_line + cur_y - 1;
-    store_view();
-    for (int n = buffer_lines - 2; n >= c; --n) copy_line(n, n + 1);
-    redraw_view();
-    gotoxy(1, wherey());
-    clreol();
+// line at the end. Lines once travelled through the prompt line, one block
+// copy each way, and the last line moved is still left there (pinned by
+// Editor.InsertLineBlanksInCurrentColoursAndLeavesMovedLineOnRow25).
+void leave_on_prompt_row(const BufferLine& line) { puttext(1, prompt_row, screen_cols, prompt_row, line.data()); }
+
+void insert_line(Drawing& d) {
+    settle_lines(d);
+    const int c = cursor_line(d);
+    leave_on_prompt_row(d.text_buf[c]);
+    std::memmove(&d.text_buf[c + 1], &d.text_buf[c], sizeof(BufferLine) * (buffer_lines - 1 - c));
+    d.text_buf[c].fill(Cell{' ', writing_attr()});
+    redraw_view(d);
 }
 
-void delete_line() {
-    const int c = top_line + cur_y - 1;
-    store_view();
-    for (int n = c + 1; n <= buffer_lines - 1; ++n) copy_line(n, n - 1);
-    // Straight into the buffer: the prompt line keeps showing the last line moved.
-    text_buf[buffer_lines - 1].fill(blank_cell);
-    redraw_view();
+void delete_line(Drawing& d) {
+    settle_lines(d);
+    const int c = cursor_line(d);
+    leave_on_prompt_row(d.text_buf[buffer_lines - 1]);
+    std::memmove(&d.text_buf[c], &d.text_buf[c + 1], sizeof(BufferLine) * (buffer_lines - 1 - c));
+    d.text_buf[buffer_lines - 1].fill(blank_cell);
+    redraw_view(d);
 }
 
-void show_help() {
-    put_screen_aside();
+void show_help(Drawing& d) {
+    gettext(1, 1, screen_cols, screen_rows, d.screen_save.data());
+    bios_show_cursor(false);
     show_help_page(1);
     getch();
-    bring_screen_back();
+    bios_show_cursor(true);
+    puttext(1, 1, screen_cols, screen_rows, d.screen_save.data());
 }
 
 // Keys without a character: the function keys, the cursor keys and the
 // Alt-letter commands.
-void extended_key(KeyCode k) {
+void extended_key(Drawing& d, KeyCode k) {
     if (const int n = key::f_number(k); n >= 1 && n <= 10) {
-        function_key(n);
+        function_key(d, n);
         return;
     }
     switch (k) {
-    case key::home: cur_x = 1; break;
-    case key::end: cur_x = screen_cols; break;
-    case key::left: cur_x = cur_x == 1 ? screen_cols : cur_x - 1; break;
-    case key::right: cur_x = cur_x == screen_cols ? 1 : cur_x + 1; break;
-    case key::up: --cur_y; follow_cursor(); break;
-    case key::down: ++cur_y; follow_cursor(); break;
-    case key::ins: insert_cell(); break;
-    case key::del: delete_cell(); break;
-    case key::alt('i'): insert_line(); break;
-    case key::alt('d'): delete_line(); break;
-    case key::alt('c'): clear_drawing(); break;
-    case key::alt('h'): show_help(); break;
-    case key::alt('f'): pick_foreground(); break;
-    case key::alt('b'): pick_background(); break;
-    case key::alt('s'): save_ansi(); break;
-    case key::alt('l'): load_ansi(); break;
+    case key::home: d.cur_x = 1; break;
+    case key::end: d.cur_x = screen_cols; break;
+    case key::left: d.cur_x = d.cur_x == 1 ? screen_cols : d.cur_x - 1; break;
+    case key::right: d.cur_x = d.cur_x == screen_cols ? 1 : d.cur_x + 1; break;
+    case key::up: --d.cur_y; follow_cursor(d); break;
+    case key::down: ++d.cur_y; follow_cursor(d); break;
+    case key::ins: insert_cell(d); break;
+    case key::del: delete_cell(d); break;
+    case key::alt('i'): insert_line(d); break;
+    case key::alt('d'): delete_line(d); break;
+    case key::alt('c'): clear_drawing(d); break;
+    case key::alt('h'): show_help(d); break;
+    case key::alt('f'): pick_foreground(d); break;
+    case key::alt('b'): pick_background(d); break;
+    case key::alt('s'): save_ansi(d); break;
+    case key::alt('l'): load_ansi(d); break;
     default: break;
     }
 }
 
 }  // namespace
 
-void edit_screen() {
+void edit_screen(Drawing& d) {
+    // The window shows the view as the editor left it, or as something else
+    // put it there: that is the drawing from here on.
+    store_view(d);
     enter_drawing_window();
-    fg_color = 15;
-    bg_color = 0;
+    d.fg_color = 15;
+    d.bg_color = 0;
     for (;;) {
-        draw_status_line();
-        gotoxy(cur_x, cur_y);
-        textcolor(fg_color);
-        textbackground(bg_color);
+        if (notice_waiting())
+            enter_drawing_window();
+        else
+            draw_status_line(d);
+        gotoxy(d.cur_x, d.cur_y);
+        textcolor(d.fg_color);
+        textbackground(d.bg_color);
         KeyCode k;
         do k = read_key();
         while (k == 0);
-        last_key = k;
+        notice_read();
+        d.last_key = k;
         const std::uint8_t ch = key_char(k);
         if (ch == 0) {
-            extended_key(k);
+            extended_key(d, k);
         } else if (ch == key::backspace_char) {
-            if (cur_x > 1) {
-                --cur_x;
-                gotoxy(cur_x, cur_y);
-                putch(' ');
+            if (d.cur_x > 1) {
+                --d.cur_x;
+                put_cell(d, d.cur_x, Cell{' ', writing_attr()});
             }
         } else if (ch == key::enter_char) {
-            ++cur_y;
-            cur_x = 1;
-            follow_cursor();
+            ++d.cur_y;
+            d.cur_x = 1;
+            follow_cursor(d);
         } else if (ch == key::esc_char) {
             enter_whole_screen();
             return;
         } else {
-            type_byte(ch);
+            type_byte(d, ch);
         }
     }
 }

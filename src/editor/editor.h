@@ -1,4 +1,6 @@
 #pragma once
 
+#include "editor/drawing.h"
+
 // The drawing mode: runs until Esc.
-void edit_screen();
+void edit_screen(Drawing& d);

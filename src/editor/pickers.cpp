@@ -1,6 +1,5 @@
 #include "editor/pickers.h"
 
-#include "editor/drawing.h"
 #include "keys.h"
 #include "screen/console.h"
 #include "screen/popup.h"
@@ -24,41 +23,43 @@ void swatch(int color, bool chosen) {
     putch(full_block);
 }
 
-KeyCode read_picker_key() {
+KeyCode read_picker_key(Drawing& d) {
     KeyCode k;
     do k = read_key();
     while (k == 0);
-    last_key = k;
+    d.last_key = k;
     return k;
 }
 
 }  // namespace
 
-void pick_foreground() {
+void pick_foreground(Drawing& d) {
     popup(15, 10, 50, 5, "Foreground Color", 0, 15, 15);
+    bios_show_cursor(false);
     for (;;) {
         gotoxy(1, 1);
-        cprintf("color:%i    \r\n\r\n", fg_color);
-        for (int k = 0; k < 16; ++k) swatch(k, k == fg_color);
+        cprintf("color:%i    \r\n\r\n", d.fg_color);
+        for (int k = 0; k < 16; ++k) swatch(k, k == d.fg_color);
         cprintf("\r\n\r\n");
-        for (int k = 0; k < 16; ++k) swatch(128 + k, 128 + k == fg_color);
+        for (int k = 0; k < 16; ++k) swatch(128 + k, 128 + k == d.fg_color);
 
-        const KeyCode k = read_picker_key();
+        const KeyCode k = read_picker_key(d);
         if (key_char(k) != 0) {
             popup(15, 10, 50, 5, "", 0, 15, 15);
+            bios_show_cursor(true);
             return;
         }
-        const bool blinking = fg_color >= 128;
+        const bool blinking = d.fg_color >= 128;
         switch (k) {
         case key::up:
         case key::down:
-            fg_color = static_cast<std::uint8_t>(fg_color + 128);
+            d.fg_color = static_cast<std::uint8_t>(d.fg_color + 128);
             break;
         case key::left:
-            if (fg_color != (blinking ? 128 : 0)) --fg_color;
+            if (d.fg_color != (blinking ? 128 : 0)) --d.fg_color;
             break;
         case key::right:
-            if (fg_color != (blinking ? 143 : 15)) ++fg_color;
+            if (d.fg_color != (blinking ? 143 : 15)) ++d.fg_color;
             break;
         default:
             break;
@@ -66,18 +67,20 @@ void pick_foreground() {
     }
 }
 
-void pick_background() {
+void pick_background(Drawing& d) {
     popup(30, 10, 25, 5, "Background Color", 0, 15, 15);
+    bios_show_cursor(false);
     for (;;) {
         gotoxy(1, 1);
-        for (int k = 0; k < 8; ++k) swatch(k, k == bg_color);
+        for (int k = 0; k < 8; ++k) swatch(k, k == d.bg_color);
 
-        const KeyCode k = read_picker_key();
+        const KeyCode k = read_picker_key(d);
         if (key_char(k) != 0) {
             popup(30, 10, 25, 5, "", 0, 15, 15);
+            bios_show_cursor(true);
             return;
         }
-        if (k == key::left && bg_color > 0) --bg_color;
-        if (k == key::right && bg_color < 7) ++bg_color;
+        if (k == key::left && d.bg_color > 0) --d.bg_color;
+        if (k == key::right && d.bg_color < 7) ++d.bg_color;
     }
 }

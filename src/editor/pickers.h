@@ -1,4 +1,7 @@
+// The two colour pickers: pop-ups that choose the editor's drawing colours.
 #pragma once
 
-void pick_foreground();
-void pick_background();
+#include "editor/drawing.h"
+
+void pick_foreground(Drawing& d);
+void pick_background(Drawing& d);

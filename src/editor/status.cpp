@@ -1,6 +1,5 @@
 #include "editor/status.h"
 
-#include "editor/drawing.h"
 #include "screen/console.h"
 
 namespace {
@@ -21,7 +20,7 @@ constexpr int page_lines = 25;
 
 const std::array<std::array<std::uint8_t, 8>, 16> char_sets = make_char_sets();
 
-void draw_status_line() {
+void draw_status_line(const Drawing& d) {
     // Unlike the other routines, this one gives back the attribute it found.
     WindowInfo found;
     gettextinfo(&found);
@@ -29,26 +28,29 @@ void draw_status_line() {
     gotoxy(1, prompt_row);
     textcolor(2);
     textbackground(0);
-    cprintf("Set:%c ", 'A' + char_set);
+    cprintf("Set:%c ", 'A' + d.char_set);
     for (int i = 1; i <= 8; ++i) {
         textcolor(14);
         cprintf("F%i:", i);
         textcolor(15);
-        cprintf("%c ", char_sets[char_set][i - 1]);
+        cprintf("%c ", char_sets[d.char_set][i - 1]);
     }
     textcolor(15);
-    cprintf("  X:%i Y:%i P:%i  ", cur_x, top_line + cur_y, top_line / page_lines);
+    cprintf("  X:%i Y:%i P:%i  ", d.cur_x, d.top_line + d.cur_y, d.top_line / page_lines);
     textattr(found.attribute);
     enter_drawing_window();
 }
 
-void function_key(int n) {
+void function_key(Drawing& d, int n) {
     if (n >= 1 && n <= 8) {
-        putch_within_window(char_sets[char_set][n - 1]);
-        cur_x = cur_x == screen_cols ? 1 : cur_x + 1;
+        WindowInfo info;
+        gettextinfo(&info);
+        line_to_change(d, cursor_line(d))[d.cur_x - 1] = Cell{char_sets[d.char_set][n - 1], info.attribute};
+        show_line(d, cursor_line(d));
+        d.cur_x = d.cur_x == screen_cols ? 1 : d.cur_x + 1;
     } else if (n == 9) {
-        char_set = char_set == 0 ? 15 : char_set - 1;
+        d.char_set = d.char_set == 0 ? 15 : d.char_set - 1;
     } else if (n == 10) {
-        char_set = char_set == 15 ? 0 : char_set + 1;
+        d.char_set = d.char_set == 15 ? 0 : d.char_set + 1;
     }
 }

@@ -25,6 +25,8 @@ void put_glyph(std::uint8_t ch) {
     gotoxy(wherex() + 1, wherey());
 }
 
+bool notice_up = false;
+
 int upper_case(int c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
 
 }  // namespace
@@ -39,6 +41,14 @@ void show_prompt(const char* message) {
     clreol();
     put_clipped(message);
 }
+
+void show_notice(const char* message) {
+    show_prompt(message);
+    notice_up = true;
+}
+
+bool notice_waiting() { return notice_up; }
+void notice_read() { notice_up = false; }
 
 std::uint8_t ask_yes_no() {
     put_clipped("(Y/N)");

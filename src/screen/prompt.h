@@ -16,6 +16,11 @@ constexpr int file_name_chars = 70;
 // as the answers and the names typed on the prompt line are.
 int getch_upper();
 void show_prompt(const char* message);
+// A message on the prompt line that stays until the next key: the editor
+// leaves its status line off row 25 until a key has been read.
+void show_notice(const char* message);
+bool notice_waiting();
+void notice_read();
 std::uint8_t ask_yes_no();
 // Edits `text` in place at (column, row) of the current window; `text` holds
 // at least max_len + 1 bytes. Esc leaves it empty.

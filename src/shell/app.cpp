@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "editor/drawing.h"
 #include "editor/editor.h"
 #include "keys.h"
 #include "screen/console.h"
@@ -55,7 +54,7 @@ void about_box() {
 
 }  // namespace
 
-int menu_bar() {
+int menu_bar(Drawing& d) {
     int selected = 0;
     for (;;) {
         gotoxy(1, title_row);
@@ -69,7 +68,7 @@ int menu_bar() {
         textbackground(2);
         for (;;) {
             const KeyCode k = read_key();
-            last_key = k;
+            d.last_key = k;
             if (key_char(k) == key::enter_char) return selected;
             if (key_char(k) == key::esc_char) return draw_item;
             if (k == key::left) {
@@ -84,7 +83,7 @@ int menu_bar() {
     }
 }
 
-void app_main() {
+void app_main(Drawing& d) {
     show_help_page(0);
     getch();
     show_help_page(2);
@@ -94,13 +93,13 @@ void app_main() {
     clrscr();
     // Kept on purpose, the system's way: the buffer is blanked from the cleared screen (pinned by
     // StartUp.ShowsPageZeroThenPageTwoThenBlankScreenAndBlankBuffer).
-    for (auto& line : text_buf) gettext(1, title_row, screen_cols, title_row, line.data());
+    for (int n = 0; n < buffer_lines; ++n) gettext(1, title_row, screen_cols, title_row, line_to_change(d, n).data());
     for (;;) {
-        const int item = menu_bar();
+        const int item = menu_bar(d);
         if (item == exit_item) break;
         if (item == 0) about_box();
-        if (item == 1) file_menu();
-        if (item == draw_item) edit_screen();
+        if (item == 1) file_menu(d);
+        if (item == draw_item) edit_screen(d);
     }
     farewell();
 }

@@ -1,6 +1,5 @@
 #include "ansi/reader.h"
 #include "ansi/writer.h"
-#include "editor/drawing.h"
 #include "keys.h"
 #include "screen/console.h"
 #include "screen/popup.h"
@@ -20,7 +19,7 @@ void file_menu_item(std::uint8_t index, std::uint8_t selected, const char* text)
 
 }  // namespace
 
-void file_menu() {
+void file_menu(Drawing& d) {
     std::uint8_t selected = 0;
     for (;;) {
         popup(20, 4, 20, 5, "FILES", 9, 1, 3);
@@ -32,7 +31,7 @@ void file_menu() {
             for (std::uint8_t i = 0; i < 3; ++i) file_menu_item(i, selected, lines[i]);
             for (;;) {
                 const KeyCode k = read_key();
-                last_key = k;
+                d.last_key = k;
                 if (k == key::up) {
                     selected = selected == 0 ? return_line : selected - 1;
                     break;
@@ -58,8 +57,8 @@ void file_menu() {
         }
         popup(20, 4, 20, 5, "", 9, 1, 0);
         if (selected == 0)
-            load_ansi();
+            load_ansi(d);
         else
-            save_ansi();
+            save_ansi(d);
     }
 }

@@ -2,6 +2,8 @@
 // told to stop.
 #pragma once
 
+#include "editor/drawing.h"
+
 // Writes the drawing to glyphmere.save (or .1, .2 ... when taken) in the
 // first folder that takes it whole: the working folder, then $HOME, then
 // $TMPDIR (else /tmp). The file appears only once all of it is on disk, and
@@ -14,6 +16,7 @@ void keep_rescue_copy();
 // on a terminal that has stopped reading.
 void tell_where_rescue_copy_is();
 
-// Registers the two above as the program's rescue, for a stop signal, a
-// crash and a missing help.dat; a drawing kept before counts as not kept.
-void install_rescue();
+// Registers the two above as the program's rescue of `d`, for a stop
+// signal, a crash and a missing help.dat; a drawing kept before counts as
+// not kept.
+void install_rescue(const Drawing& d);

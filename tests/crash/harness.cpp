@@ -26,6 +26,8 @@ extern "C" void glyphmere_shim_disarm() __attribute__((weak));
 
 namespace {
 
+Drawing d;
+
 // What app_main leaves before the menu bar, then some 14 KB of drawing:
 // a save writes it in several blocks.
 void draw() {
@@ -33,13 +35,14 @@ void draw() {
     textbackground(0);
     textcolor(15);
     clrscr();
-    for (auto& line : text_buf) gettext(1, title_row, screen_cols, title_row, line.data());
+    for (auto& line : d.text_buf) gettext(1, title_row, screen_cols, title_row, line.data());
     for (int row = first_view_row; row <= last_view_row; ++row)
         for (int col = 1; col <= screen_cols; ++col) {
             const Cell c{static_cast<std::uint8_t>('a' + (row * 3 + col) % 26), static_cast<Attr>((row * 11 + col) & 0xFF)};
             puttext(col, row, col, row, &c);
         }
-    cur_y = view_rows;
+    store_view(d);
+    d.cur_y = view_rows;
 }
 
 }  // namespace
@@ -54,7 +57,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "crash_harness: GLYPHMERE_SHIM is set but the shim is not preloaded\n");
         return 2;
     }
-    install_rescue();
+    install_rescue(d);
     // Yes, the name as it stands (SCREEN.ANS), no WWIV codes, and a key for
     // the error box of a save that fails.
     ScriptedFrontend fe(std::vector<KeyCode>{'y', key::enter, 'n', key::enter});
@@ -63,7 +66,7 @@ int main(int argc, char** argv) {
     draw();
     if (glyphmere_shim_arm) glyphmere_shim_arm();
     if (rescue) handle_stop_signal(SIGTERM);
-    save_ansi();
+    save_ansi(d);
     if (glyphmere_shim_disarm) glyphmere_shim_disarm();
     end_program(0);
 }

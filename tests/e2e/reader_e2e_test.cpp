@@ -14,6 +14,7 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "files.h"
@@ -34,7 +35,8 @@ constexpr char rendered_marker[] = "#rendered#";
 
 // How much of a file is art: what comes before a SAUCE record that ends it
 // (and the comment block the record announces, when it is there), and
-// before the Ctrl-Z bytes right before those or the end of the file.
+// before end-of-file padding: a Ctrl-Z followed by nothing but Ctrl-Z, CR,
+// LF and blanks.
 std::size_t art_length(const std::string& file) {
     std::size_t end = file.size();
     if (end >= 128 && file.compare(end - 128, 7, "SAUCE00") == 0) {
@@ -43,8 +45,10 @@ std::size_t art_length(const std::string& file) {
         const std::size_t block = comments ? 5 + 64 * comments : 0;
         if (block && end >= block && file.compare(end - block, 5, "COMNT") == 0) end -= block;
     }
-    while (end > 0 && file[end - 1] == '\x1a') --end;
-    return end;
+    std::size_t art = end;
+    for (std::size_t i = end; i > 0 && std::string_view("\x1a\r\n ").find(file[i - 1]) != std::string_view::npos; --i)
+        if (file[i - 1] == '\x1a') art = i - 1;
+    return art;
 }
 
 // Where the reader puts the cursor, followed here so that the terminal can
@@ -79,16 +83,18 @@ struct PcCursor {
     }
 };
 
-// A parameter as the escape interpreter reads it: white space skipped, a
-// sign, digits up to the first other character, cut to 16 bits.
-int parameter(const std::string& text) {
+// A parameter as the escape interpreter reads it, from its first nine
+// characters: white space skipped, a sign, digits up to the first other
+// character, clamped to 16 bits.
+int parameter(std::string text) {
+    if (text.size() > 9) text.resize(9);
     std::size_t i = 0;
     while (i < text.size() && (text[i] == ' ' || (text[i] >= 9 && text[i] <= 13))) ++i;
     const bool minus = i < text.size() && text[i] == '-';
     if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
     long v = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) v = (v * 10 + (text[i] - '0')) & 0xFFFF;
-    return static_cast<std::int16_t>(static_cast<std::uint16_t>(minus ? -v : v));
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) v = v * 10 + (text[i] - '0');
+    return static_cast<int>(std::clamp(minus ? -v : v, -32768L, 32767L));
 }
 
 std::vector<int> parameters(const std::string& part) {
@@ -112,24 +118,39 @@ std::vector<int> parameters(const std::string& part) {
 constexpr int rgb_flag = 1 << 24;
 
 // The attribute the reader draws in, and for each half the extended colour
-// it came from while nothing else has changed that half.
+// it came from while nothing else has changed that half; whether the
+// negative image is on, and (the file's, not the pen's) iCE colours.
 struct Pen {
     Attr attr = 7;
     int fg_extended = -1, bg_extended = -1;
+    bool negative = false;
+    bool ice = false;
 
     void set(Attr a) { attr = a, fg_extended = bg_extended = -1; }
+    void background(int pc) {
+        attr = static_cast<Attr>((attr & 0x8F) | (pc & 7) << 4);
+        if (ice) attr = static_cast<Attr>((attr & 0x7F) | (pc & 8 ? 0x80 : 0));
+    }
     void extended(bool foreground, int colour, int rgb) {
         if (foreground) {
             attr = static_cast<Attr>((attr & 0xF0) | nearest_pc_colour(rgb >> 16, rgb >> 8 & 0xFF, rgb & 0xFF, 16));
             fg_extended = colour;
         } else {
-            attr = static_cast<Attr>((attr & 0x8F) | nearest_pc_colour(rgb >> 16, rgb >> 8 & 0xFF, rgb & 0xFF, 8) << 4);
+            background(nearest_pc_colour(rgb >> 16, rgb >> 8 & 0xFF, rgb & 0xFF, ice ? 16 : 8));
             bg_extended = colour;
         }
     }
     // The whole colour as one sequence: PC colours through "04261537" both
-    // ways, bright as bold unless the foreground is an extended colour.
+    // ways, bright as bold unless the foreground is an extended colour. The
+    // negative image goes as the colours it swaps, in PC colours.
     std::string sgr() const {
+        if (negative) {
+            const int fg = attr & 15, bg = attr >> 4 & 7, blink = attr & 0x80;
+            Pen swapped;
+            swapped.attr = ice ? static_cast<Attr>((blink ? bg | 8 : bg) | (fg & 7) << 4 | (fg & 8 ? 0x80 : 0))
+                               : static_cast<Attr>(bg | (fg & 7) << 4 | blink);
+            return swapped.sgr();
+        }
         constexpr char map[] = "04261537";
         const auto part = [](int extended, int base, char digit) {
             if (extended < 0) return std::string(";") + static_cast<char>('0' + base / 10) + digit;
@@ -154,13 +175,16 @@ void apply_sgr(Pen& pen, std::vector<int> codes) {
     for (std::size_t i = 0; i < codes.size(); ++i) {
         const int code = codes[i];
         Attr& a = pen.attr;
-        if (code == 0) pen.set(7);
+        if (code == 0) pen.set(7), pen.negative = false;
         else if (code == 1) a |= 0x08, pen.fg_extended = -1;
         else if (code == 5) a |= 0x80;
-        else if (code == 7) pen.set(static_cast<Attr>((a & 0x88) | (a & 7) << 4 | (a >> 4 & 7)));
+        else if (code == 7) pen.negative = true;
+        else if (code == 27) pen.negative = false;
         else if (code == 8) pen.set(0);
         else if (code >= 30 && code <= 37) a = static_cast<Attr>((a & 0xF8) | pc_colour[code - 30]), pen.fg_extended = -1;
         else if (code >= 40 && code <= 47) a = static_cast<Attr>((a & 0x8F) | pc_colour[code - 40] << 4), pen.bg_extended = -1;
+        else if (code >= 90 && code <= 97) a = static_cast<Attr>((a & 0xF0) | pc_colour[code - 90] | 8), pen.fg_extended = -1;
+        else if (code >= 100 && code <= 107) pen.background(pc_colour[code - 100] | 8), pen.bg_extended = -1;
         else if (code == 38 || code == 48) {
             const bool fg = code == 38;
             const std::size_t left = codes.size() - i - 1;
@@ -216,24 +240,53 @@ std::string terminal_bytes(std::string file) {
         if (b == 3 || b == 16) {
             if (i + 1 < file.size() && file[i + 1] >= '0' && file[i + 1] <= '8') {
                 pen.set(wwiv_attrs[file[i + 1] - '0']);
+                pen.negative = false;
                 ++i;
             } else {
                 draw(b);
             }
         } else if (b == 0x1B) {
-            // ESC and a byte other than "[" draw nothing and do nothing.
+            // ESC and a byte other than "[" draw nothing and do nothing, but
+            // a string (OSC, DCS, APC, PM, SOS) draws nothing up to BEL, ST
+            // or another ESC, for 64 KB at the most.
             std::size_t end = i + 1;
             if (end >= file.size()) break;
             if (file[end] != '[') {
                 i = end;
                 pen = load_pen;
+                if (std::string_view("]P_^X").find(file[end]) != std::string_view::npos) {
+                    std::size_t j = end + 1;
+                    for (std::size_t swallowed = 0; j < file.size() && swallowed < 64 * 1024; ++j, ++swallowed) {
+                        if (file[j] == '\x07') break;
+                        if (file[j] == '\x1b') {
+                            if (j + 1 < file.size() && file[j + 1] == '\\') ++j;
+                            else --j;  // the ESC starts a sequence of its own
+                            break;
+                        }
+                    }
+                    i = j;
+                }
                 continue;
             }
             for (++end; end < file.size() && !is_final(static_cast<unsigned char>(file[end]));) ++end;
             if (end >= file.size()) break;
-            const std::vector<int> p = parameters(file.substr(i + 2, end - i - 2));
+            const std::string text = file.substr(i + 2, end - i - 2);
+            const std::vector<int> p = parameters(text);
             const char command = file[end];
             i = end;
+            if (text == "?33" && (command == 'h' || command == 'l')) {
+                load_pen.ice = command == 'h';
+                pen = load_pen;
+                continue;
+            }
+            // ANSI music: text up to a Ctrl-N within 256 bytes draws nothing.
+            if (text.empty() && (command == 'M' || command == 'N')) {
+                std::size_t j = i + 1;
+                while (j < file.size() && j - i <= 256 && file[j] >= ' ' && file[j] <= '~') ++j;
+                if (j < file.size() && j - i <= 257 && file[j] == '\x0e') i = j;
+                pen = load_pen;
+                continue;
+            }
             const int n = p.empty() ? 0 : p[0], count = n == 0 ? 1 : n, m = p.size() < 2 ? 0 : p[1];
             const bool was_below = pc.below();
             // The move as tmux is to carry it out itself; a count the
@@ -306,8 +359,8 @@ std::string terminal_bytes(std::string file) {
         } else if (b == 8) {
             if (pc.col > 1) --pc.col;
             if (!pc.below()) out += '\b';
-        } else if (b != 0 && b != 7) {
-            draw(b);
+        } else if (b != 7) {
+            draw(b);  // a NUL too: a blank cell
         }
     }
     return out;
@@ -388,7 +441,7 @@ std::vector<BufferLine> drawing_after(const ScenarioResult& r) {
 ScenarioResult load(const std::string& bytes) {
     ScenarioOptions o;
     o.files["SCREEN.ANS"] = bytes;
-    return run_scenario({key::enter}, [] { load_ansi(); }, o);
+    return run_scenario({key::enter}, [](Drawing& d) { load_ansi(d); }, o);
 }
 
 // Loaded by the reader and played into a terminal, each file shows the same
@@ -407,7 +460,7 @@ void expect_each_as_in_a_terminal(const std::vector<std::filesystem::path>& file
         const std::vector<BufferLine> drawing = drawing_after(r);
         const Screen s = play_in_terminal(terminal_bytes(file));
         ASSERT_TRUE(s.matched);
-        EXPECT_EQ(count_differences(drawing, s, 1, played_attr), 0) << s.dump() << "top_line " << r.editor.top_line;
+        EXPECT_EQ(count_differences(drawing, s, 1, played_attr), 0) << s.dump() << "d.top_line " << r.editor.top_line;
     }
 }
 
@@ -446,7 +499,9 @@ void expect_program_loads(const std::filesystem::path& path) {
     ASSERT_TRUE(start_in_editor(t, dir));
     t.keys({"M-l"});
     ASSERT_TRUE(t.wait_for_text("SCREEN.ANS___").matched);
-    t.keys({"Enter"});
+    // A key the editor does not use: a notice of lines left out stays until
+    // a key comes.
+    t.keys({"Enter", "F11"});
     char status[32];
     std::snprintf(status, sizeof status, "X:%d Y:%d P:%d", r.editor.cur_x, r.editor.top_line + r.editor.cur_y,
                   r.editor.top_line / 25);

@@ -79,15 +79,15 @@ std::vector<BufferLine> fidelity_drawing() {
 TEST(WriterInTerminal, SavedDrawingShowsTheSamePicture) {
     // Saved through save_ansi, with the cursor on row 21 so that lines 0-21
     // are written.
-    const auto saved = run_scenario({'y', key::enter, 'n'}, [] {
+    const auto saved = run_scenario({'y', key::enter, 'n'}, [](Drawing& d) {
         textbackground(0);
         textcolor(15);
         clrscr();
-        for (auto& line : text_buf) gettext(1, 1, 80, 1, line.data());
+        for (auto& line : d.text_buf) gettext(1, 1, 80, 1, line.data());
         const auto rows = fidelity_drawing();
         for (int r = 0; r < drawing_rows; ++r) puttext(1, r + 3, 80, r + 3, rows[r].data());
-        cur_y = drawing_rows - 1;
-        save_ansi();
+        d.cur_y = drawing_rows - 1;
+        save_ansi(d);
     });
     ASSERT_TRUE(saved.body_returned) << saved.err;
     ASSERT_TRUE(saved.files.count("SCREEN.ANS"));

@@ -1,122 +1,111 @@
 // Everything a load reads or changes, taken whole, so that the same bytes can
-// be fed twice from one starting point (once through the reference loop, once
-// through the fast one) and the two results compared. Header only: the fuzz
-// target, built apart with clang, uses it too.
+// be fed twice from one starting point (once byte by byte, once through the
+// fast loop) and the two results compared. Header only: the fuzz target,
+// built apart with clang, uses it too.
 #pragma once
 
-#include <array>
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
-#include "ansi/escape.h"
 #include "ansi/feed.h"
 #include "editor/drawing.h"
-#include "screen/console.h"
 
+// A load's state and its drawing, compared whole: a field added to either
+// cannot escape the comparison.
 struct LoadState {
-    ConsoleState console;
-    std::array<BufferLine, buffer_lines> buffer;
-    int x, y, top;
-    Collector collector;  // only the collected part of the sequence counts
-    Attr attr;
-    int saved_col, saved_line;
-    bool below, at_end, last_line_live;
-    int below_line, below_glyphs;
+    AnsiLoad load;
+    Drawing drawing;
+    friend bool operator==(const LoadState& a, const LoadState& b) {
+        // Each load points at its own drawing; what it points at is compared.
+        AnsiLoad a_load = a.load;
+        a_load.drawing = b.load.drawing;
+        return a_load == b.load && a.drawing == b.drawing;
+    }
 };
 
-inline LoadState take_load_state() {
-    return LoadState{console_state(), text_buf,     cur_x,         cur_y,          top_line,
-                     collector_state(), load_attr, saved_col, saved_line, below_drawing,
-                     at_drawing_end,  last_line_on_prompt_row, below_line, below_glyphs};
-}
-
-inline void put_load_state(const LoadState& s) {
-    set_console_state(s.console);
-    text_buf = s.buffer;
-    cur_x = s.x, cur_y = s.y, top_line = s.top;
-    set_collector_state(s.collector);
-    load_attr = s.attr;
-    saved_col = s.saved_col, saved_line = s.saved_line;
-    below_drawing = s.below, at_drawing_end = s.at_end, last_line_on_prompt_row = s.last_line_live;
-    below_line = s.below_line, below_glyphs = s.below_glyphs;
-}
-
-// "" when the two agree, otherwise what differs first.
-inline std::string load_state_difference(const LoadState& want, const LoadState& got) {
+// "" when the two agree, otherwise the first thing that differs.
+// `whole` compares every field of both (slow under the sanitizers, for the
+// end of a run); otherwise the load's state and the drawing's lines, view
+// and stamps, which is what a load changes (for after every read).
+inline std::string load_state_difference(const LoadState& want, const LoadState& got, bool whole) {
+    if (whole) {
+        if (want == got) return "";
+    } else {
+        AnsiLoad w_load = want.load;
+        w_load.drawing = got.load.drawing;
+        const Drawing &w = want.drawing, &g = got.drawing;
+        if (w_load == got.load && std::memcmp(w.text_buf.data(), g.text_buf.data(), sizeof w.text_buf) == 0 &&
+            std::memcmp(w.line_stamp.data(), g.line_stamp.data(), sizeof w.line_stamp) == 0 &&
+            w.blank_stamp == g.blank_stamp && w.blank_attr == g.blank_attr && w.top_line == g.top_line &&
+            w.cur_x == g.cur_x && w.cur_y == g.cur_y)
+            return "";
+    }
     char what[160];
-    const auto num = [&](const char* name, int a, int b) {
-        if (a == b) return false;
-        std::snprintf(what, sizeof what, "%s: %d, not %d", name, b, a);
-        return true;
-    };
-    const ConsoleState &w = want.console, &g = got.console;
-    // Cell by cell only where something differs: the fuzzer calls this often.
-    const bool same_video = std::memcmp(w.video.data(), g.video.data(), sizeof w.video) == 0;
-    const bool same_buffer = std::memcmp(want.buffer.data(), got.buffer.data(), sizeof want.buffer) == 0;
-    for (int i = 0; !same_video && i < screen_cols * screen_rows; ++i)
-        if (!(w.video[i] == g.video[i])) {
-            std::snprintf(what, sizeof what, "screen column %d row %d: %02X/%02X, not %02X/%02X", i % screen_cols + 1,
-                          i / screen_cols + 1, g.video[i].ch, g.video[i].attr, w.video[i].ch, w.video[i].attr);
-            return what;
-        }
-    for (int n = 0; !same_buffer && n < buffer_lines; ++n)
+    const Drawing &w = want.drawing, &g = got.drawing;
+    for (int n = 0; n < buffer_lines; ++n) {
+        // live_line's answer lasts until its next call: each line is copied.
+        BufferLine wl, gl;
+        std::copy_n(live_line(w, n), screen_cols, wl.begin());
+        std::copy_n(live_line(g, n), screen_cols, gl.begin());
         for (int c = 0; c < screen_cols; ++c)
-            if (!(want.buffer[n][c] == got.buffer[n][c])) {
-                std::snprintf(what, sizeof what, "buffer line %d column %d: %02X/%02X, not %02X/%02X", n, c + 1,
-                              got.buffer[n][c].ch, got.buffer[n][c].attr, want.buffer[n][c].ch,
-                              want.buffer[n][c].attr);
+            if (!(wl[c] == gl[c])) {
+                std::snprintf(what, sizeof what, "line %d column %d: %02X/%02X, not %02X/%02X", n, c + 1, gl[c].ch,
+                              gl[c].attr, wl[c].ch, wl[c].attr);
                 return what;
             }
-    if (num("cursor column", w.cur_col, g.cur_col) || num("cursor row", w.cur_row, g.cur_row) ||
-        num("text attribute", w.text_attr, g.text_attr) || num("window left", w.win_left, g.win_left) ||
-        num("window top", w.win_top, g.win_top) || num("window right", w.win_right, g.win_right) ||
-        num("window bottom", w.win_bottom, g.win_bottom) || num("cur_x", want.x, got.x) ||
-        num("cur_y", want.y, got.y) || num("top_line", want.top, got.top) ||
-        num("sequence length", want.collector.length, got.collector.length) ||
-        num("lead-in", want.collector.lead_in, got.collector.lead_in) ||
-        num("load_attr", want.attr, got.attr) || num("saved column", want.saved_col, got.saved_col) ||
-        num("saved line", want.saved_line, got.saved_line) || num("below the drawing", want.below, got.below) ||
-        num("at the drawing's end", want.at_end, got.at_end) ||
-        num("last line on the prompt row", want.last_line_live, got.last_line_live) ||
-        (want.below && num("line below the drawing", want.below_line, got.below_line)) ||
-        num("glyphs dropped below the drawing", want.below_glyphs, got.below_glyphs))
+    }
+    const auto num = [&](const char* name, long long a, long long b) {
+        if (a == b) return false;
+        std::snprintf(what, sizeof what, "%s: %lld, not %lld", name, b, a);
+        return true;
+    };
+    const AnsiLoad &ws = want.load, &gs = got.load;
+    if (num("line", ws.line, gs.line) || num("column", ws.col, gs.col) || num("attribute", ws.attr, gs.attr) ||
+        num("load_attr", ws.load_attr, gs.load_attr) || num("negative image", ws.negative, gs.negative) ||
+        num("iCE colours", ws.ice, gs.ice) || num("saved column", ws.saved_col, gs.saved_col) ||
+        num("saved line", ws.saved_line, gs.saved_line) || num("sequence length", ws.length, gs.length) ||
+        num("lead-in", ws.lead_in, gs.lead_in) || num("string left", ws.string_left, gs.string_left) ||
+        num("string ESC", ws.string_esc, gs.string_esc) || num("in music", ws.in_music, gs.in_music) ||
+        num("music length", ws.music_length, gs.music_length) ||
+        num("prompt row", static_cast<int>(ws.prompt_row), static_cast<int>(gs.prompt_row)) ||
+        num("prompt row colour", ws.prompt_attr, gs.prompt_attr) || num("deepest line", ws.deepest_line, gs.deepest_line) ||
+        num("top_line", w.top_line, g.top_line) || num("cur_x", w.cur_x, g.cur_x) || num("cur_y", w.cur_y, g.cur_y))
         return what;
-    // Outside a sequence the buffer holds only what the last one left, which
-    // nothing reads again.
-    const Collector &wc = want.collector, &gc = got.collector;
-    if (wc.length > 0)
-        for (int i = 0; i <= wc.length && i < static_cast<int>(wc.sequence.size()); ++i)
-            if (num("sequence byte", wc.sequence[i], gc.sequence[i])) return what;
-    return "";
+    for (std::size_t i = 0; i < ws.sequence.size(); ++i)
+        if (num("sequence byte", ws.sequence[i], gs.sequence[i])) return what;
+    for (std::size_t i = 0; i < ws.music.size(); ++i)
+        if (num("held music byte", ws.music[i], gs.music[i])) return what;
+    return "the drawings differ in a line not yet blanked or in their stamps";
 }
 
-// The console and the drawing as load_ansi leaves them before the first
-// byte of a file: the drawing cleared, the name field on the prompt line in
-// yellow on black, the load window set, the interpreter at rest and the
-// art begun in light grey on black.
-inline void start_test_load() {
-    begin_load();
-    clear_drawing();
-    window(1, 1, screen_cols, screen_rows);
-    gotoxy(1, screen_rows);
-    clreol();
-    textattr(14);
-    cputs("SCREEN.ANS");
-    for (int i = 10; i < 70; ++i) putch('_');
-    window(1, 3, screen_cols, screen_rows);
-    begin_art(UINT64_MAX);
+// A load as load_ansi begins it once the file has given its first block.
+inline AnsiLoad start_test_load(Drawing& d) { return begin_load(d, false); }
+
+// The same bytes through both loops, side by side from one starting point:
+// each load on a drawing of its own.
+struct BothLoops {
+    LoadState byte_by_byte, fast;
+};
+
+inline void start_both(BothLoops& both, Drawing& d) {
+    const AnsiLoad s = start_test_load(d);
+    both.byte_by_byte = both.fast = LoadState{s, d};
+    both.byte_by_byte.load.drawing = &both.byte_by_byte.drawing;
+    both.fast.load.drawing = &both.fast.drawing;
 }
 
-// One read of n bytes through the byte-by-byte loop and then, from the same
-// starting point, through the fast one. Leaves the fast loop's state and
-// returns how it differs from the other's ("" when they agree).
-inline std::string feed_both_ways(const std::uint8_t* bytes, std::size_t n) {
-    const LoadState before = take_load_state();
-    load_bytes_one_at_a_time(bytes, n);
-    const LoadState reference = take_load_state();
-    put_load_state(before);
-    load_bytes(bytes, n);
-    return load_state_difference(reference, take_load_state());
+// One read of n bytes through each loop; returns how the fast one's state
+// differs from the other's ("" when they agree).
+inline std::string feed_both(BothLoops& both, const std::uint8_t* bytes, std::size_t n) {
+    feed_one_at_a_time(both.byte_by_byte.load, bytes, n);
+    feed_bytes(both.fast.load, bytes, n);
+    return load_state_difference(both.byte_by_byte, both.fast, false);
+}
+
+// After the last read: every field of both.
+inline std::string whole_difference(const BothLoops& both) {
+    return load_state_difference(both.byte_by_byte, both.fast, true);
 }

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -44,6 +45,8 @@ struct Shared {
 };
 
 Shared* shared = nullptr;
+// The drawing a scenario runs on; only the child ever touches it.
+Drawing drawing;
 
 // Failed assertions so far in the current test. Assertions made inside the
 // child land in the child's copy of the test result; comparing counts tells
@@ -65,15 +68,16 @@ void capture() {
     shared->cursor_row = cursor_row();
     gettextinfo(&shared->info);
     shared->bells = scripted ? scripted->bells : 0;
-    shared->editor = EditorState{cur_x, cur_y, top_line, char_set, fg_color, bg_color, last_key};
-    shared->text_buf = text_buf;
+    const Drawing& d = drawing;
+    shared->editor = EditorState{d.cur_x, d.cur_y, d.top_line, d.char_set, d.fg_color, d.bg_color, d.last_key};
+    for (int n = 0; n < buffer_lines; ++n) std::copy_n(live_line(d, n), screen_cols, shared->text_buf[n].begin());
     shared->child_failures = failed_parts() - failed_before_fork;
     shared->captured = 1;
 }
 
 }  // namespace
 
-ScenarioResult run_scenario(const std::vector<KeyCode>& keys, const std::function<void()>& body,
+ScenarioResult run_scenario(const std::vector<KeyCode>& keys, const std::function<void(Drawing&)>& body,
                             const ScenarioOptions& options) {
     ScenarioResult result;
     const char* tmp = std::getenv("TMPDIR");
@@ -125,9 +129,9 @@ ScenarioResult run_scenario(const std::vector<KeyCode>& keys, const std::functio
         set_frontend(&fe);
         if (options.setup) options.setup();
         if (body)
-            body();
+            body(drawing);
         else
-            app_main();
+            app_main(drawing);
         capture();
         shared->body_returned = 1;
         std::fflush(nullptr);

@@ -11,8 +11,10 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <type_traits>
 #include <vector>
 
+#include "editor/drawing.h"
 #include "types.h"
 
 struct EditorState {
@@ -54,8 +56,16 @@ struct ScenarioOptions {
 // 0x1E + k, so tests can tell the pages apart.
 std::string test_help_dat();
 
-ScenarioResult run_scenario(const std::vector<KeyCode>& keys, const std::function<void()>& body = {},
+// The body works on the scenario's drawing, which starts as a run's does;
+// without a body the scenario is app_main on it.
+ScenarioResult run_scenario(const std::vector<KeyCode>& keys, const std::function<void(Drawing&)>& body = {},
                             const ScenarioOptions& options = {});
+// A body that does not need the drawing.
+template <typename Body>
+    requires std::is_invocable_v<Body>
+ScenarioResult run_scenario(const std::vector<KeyCode>& keys, const Body& body, const ScenarioOptions& options = {}) {
+    return run_scenario(keys, std::function<void(Drawing&)>([&body](Drawing&) { body(); }), options);
+}
 
 // A file the scenario left in its working directory, or "<no file>".
 std::string file_of(const ScenarioResult& r, const std::string& name = "SCREEN.ANS");

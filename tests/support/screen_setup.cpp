@@ -3,11 +3,11 @@
 #include "editor/drawing.h"
 #include "screen/console.h"
 
-void fresh_start() {
+void fresh_start(Drawing& d) {
     textbackground(0);
     textcolor(15);
     clrscr();
-    for (auto& line : text_buf) gettext(1, 1, 80, 1, line.data());
+    for (auto& line : d.text_buf) gettext(1, 1, 80, 1, line.data());
 }
 
 void paint_pattern(int first_row, int last_row) {
@@ -29,6 +29,12 @@ void put_text(int col, int row, const std::string& text, Attr a) {
         const Cell c{static_cast<std::uint8_t>(text[i]), a};
         puttext(col + static_cast<int>(i), row, col + static_cast<int>(i), row, &c);
     }
+}
+
+void draw_text(Drawing& d, int col, int line, const std::string& text, Attr a) {
+    for (std::size_t i = 0; i < text.size(); ++i)
+        line_to_change(d, line)[col - 1 + i] = Cell{static_cast<std::uint8_t>(text[i]), a};
+    redraw_view(d);
 }
 
 BufferLine blank_line(Attr a) {

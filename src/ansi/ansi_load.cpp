@@ -1,0 +1,40 @@
+#include "ansi/ansi_load.h"
+
+namespace {
+
+constexpr int clamped(int v, int low, int high) { return v < low ? low : v > high ? high : v; }
+
+}  // namespace
+
+void go_to(AnsiLoad& s, int line, int col) {
+    s.line = clamped(line, 0, buffer_lines - 1);
+    s.col = clamped(col, 1, screen_cols);
+    follow_line(s);
+}
+
+void go_to_or_below(AnsiLoad& s, int line, int col) {
+    if (line < buffer_lines) {
+        go_to(s, line, col);
+        return;
+    }
+    s.line = line < deepest_counted_line ? line : deepest_counted_line;
+    s.col = clamped(col, 1, screen_cols);
+    follow_line(s);
+}
+
+void blank_picture(AnsiLoad& s) {
+    // A picture has no screen apart from itself: the whole of it is
+    // blanked, and the cursor and the view go home.
+    blank_every_line(*s.drawing, s.attr);
+    s.line = 0;
+    s.col = 1;
+    s.drawing->top_line = 0;
+    s.prompt_row = PromptRow::blanked;
+    s.prompt_attr = s.attr;
+}
+
+void blank_to_line_end(AnsiLoad& s) {
+    if (s.line >= buffer_lines) return;
+    BufferLine& line = line_to_change(*s.drawing, s.line);
+    for (int c = s.col; c <= screen_cols; ++c) line[c - 1] = Cell{' ', s.attr};
+}

@@ -1,0 +1,71 @@
+#include "ansi/art.h"
+
+#include <cstring>
+
+#include "ansi/trailer.h"
+
+namespace {
+
+bool is_padding(std::uint8_t b) { return b == end_of_file_byte || b == '\r' || b == '\n' || b == ' '; }
+
+void pass_on(ArtOut& out, const std::uint8_t* bytes, std::size_t n) {
+    if (n == 0) return;
+    out.sink.put(out.sink.context, bytes, n);
+    out.written += n;
+}
+
+}  // namespace
+
+void begin_art_out(ArtOut& out, std::uint8_t lead_in, ArtSink sink) {
+    out.sink = sink;
+    out.lead_in = lead_in;
+    out.state = fresh_sgr_state();
+    out.held_length = 0;
+    out.written = 0;
+}
+
+void put_art_line(ArtOut& out, const Cell* cells, int kept) {
+    const std::size_t n = encode_line(out.state, cells, kept, out.lead_in, out.line.data());
+    // Everything up to the line's last byte that is no padding goes on, and
+    // what was held before it; the rest is held.
+    std::size_t last = n;
+    while (last > 0 && is_padding(out.line[last - 1])) --last;
+    if (last > 0) {
+        pass_on(out, out.held.data(), out.held_length);
+        out.held_length = 0;
+        pass_on(out, out.line.data(), last);
+    }
+    std::memcpy(out.held.data() + out.held_length, out.line.data() + last, n - last);
+    out.held_length += n - last;
+}
+
+std::uint64_t end_art_out(ArtOut& out) {
+    std::size_t ctrl_z = out.held_length;
+    for (std::size_t i = out.held_length; i > 0 && ctrl_z == out.held_length; --i)
+        if (out.held[i - 1] == end_of_file_byte) ctrl_z = i - 1;
+    if (ctrl_z == out.held_length) {
+        pass_on(out, out.held.data(), out.held_length);
+    } else {
+        // No colour change stands in the held bytes, so the Ctrl-Z has the
+        // colour of the last cell written.
+        std::array<std::uint8_t, max_color_bytes> colour;
+        pass_on(out, out.held.data(), ctrl_z + 1);
+        pass_on(out, colour.data(), encode_whole_color(static_cast<Attr>(out.state.attr), colour.data()));
+        pass_on(out, out.held.data() + ctrl_z + 1, out.held_length - ctrl_z - 1);
+    }
+    out.held_length = 0;
+    return out.written;
+}
+
+std::uint64_t write_drawing(ArtOut& out, const Drawing& d, int last, std::uint8_t lead_in, ArtSink sink) {
+    begin_art_out(out, lead_in, sink);
+    for (int n = 0; n <= last; ++n) {
+        const Cell* cells = live_line(d, n);
+        put_art_line(out, cells, last_kept_column(cells));
+    }
+    const std::uint64_t art = end_art_out(out);
+    static std::array<std::uint8_t, 1 + max_trailer_bytes> trailer;
+    const std::size_t n = saved_trailer(d.trailer, art, last + 1, trailer.data());
+    sink.put(sink.context, trailer.data(), n);
+    return art + n;
+}
