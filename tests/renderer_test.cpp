@@ -12,10 +12,13 @@
 
 namespace {
 
+// The entry for term, where nothing but COLORTERM (truecolor, when direct)
+// says more of the terminal.
 Capabilities caps_for(const char* term, bool direct = false) {
+    const char* const truecolor[] = {"COLORTERM=truecolor", nullptr};
     Capabilities caps;
     std::string why;
-    EXPECT_TRUE(load_capabilities(term, direct, caps, why)) << why;
+    EXPECT_TRUE(load_capabilities(term, quirks_for(term, direct ? truecolor : nullptr), caps, why)) << why;
     return caps;
 }
 
@@ -44,10 +47,11 @@ TEST(Renderer, BlinksByHandOnlyWhereTheTerminalCannotAndABlinkingCellIsShown) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(blinks_by_hand(screen_with(c.attr), caps_for(c.term)), c.by_hand) << c.term << " " << int(c.attr);
-    // What the front end does for zutty, which says who it is only in its
-    // environment.
-    Capabilities zutty = caps_for("xterm-256color", true);
-    zutty.blink_by_hand();
+    // zutty, which says who it is only in its environment.
+    const char* const zutty_environment[] = {"ZUTTY_VERSION=0.14", nullptr};
+    Capabilities zutty;
+    std::string why;
+    ASSERT_TRUE(load_capabilities("xterm-256color", quirks_for("xterm-256color", zutty_environment), zutty, why));
     EXPECT_TRUE(blinks_by_hand(screen_with(0x8E), zutty));
     EXPECT_EQ(zutty.attr_change(-2, 0x8E), zutty.attr_change(-2, 0x0E)) << "blink still sent";
 }

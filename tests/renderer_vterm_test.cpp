@@ -21,23 +21,64 @@
 
 #include "term/capabilities.h"
 #include "term/cp437.h"
+#include "environment.h"
+#include "term/quirks.h"
 #include "term/renderer.h"
 #include "vterm_screen.h"
 
 namespace {
 
-// The entries libvterm can follow (not sun, whose clear is a form feed,
-// which libvterm takes as a line feed). ansi and pcansi have no strings to
-// save and restore the cursor.
-// The last is kitty on a machine without kitty's entry, described by the
-// built-in one (which blinks by hand for kitty).
-constexpr char builtin_kitty[] = "xterm-kitty without its entry";
-const char* const terminals[] = {"xterm", "xterm-256color", "tmux-256color", "screen",      "st-256color",
-                                 "rxvt-unicode-256color", "linux", "xterm-kitty", "ansi", "pcansi", builtin_kitty};
+// The terminals: every row of the quirk table where it applies (its family
+// as TERM, or xterm-256color for a row of any TERM, with its variables set),
+// described by the entry or, where that is missing, by the built-in one;
+// then entries that no row names. Those libvterm can follow: not sun, whose
+// clear is a form feed, which libvterm takes as a line feed. ansi and pcansi
+// have no strings to save and restore the cursor. kitty is there once more
+// as on a machine without its entry, described by the built-in one (which
+// blinks by hand for kitty). Terminals that the quirks leave alike for the
+// renderer are run once.
+struct Terminal {
+    std::string term;
+    Env env;
+    bool builtin = false;  // described by the built-in entry though the real one is there
+    std::string describe() const {
+        return term + (env.describe().empty() ? "" : " " + env.describe()) + (builtin ? " (built-in entry)" : "");
+    }
+};
 
-bool capabilities_of(const char* term, bool direct, Capabilities& caps, std::string& why) {
-    if (term != builtin_kitty) return load_capabilities(term, direct, caps, why);
-    builtin_capabilities("xterm-kitty", direct, caps);
+std::vector<Terminal> terminals() {
+    std::vector<Terminal> all;
+    for (const QuirkRow& row : quirk_table()) {
+        Terminal t{row.family ? row.family : "xterm-256color", {}};
+        for (const char* name : row.set)
+            if (name) t.env.add(std::string(name) + "=1");
+        all.push_back(t);
+    }
+    for (const char* term : {"xterm-256color", "tmux-256color", "st-256color", "rxvt-unicode-256color", "linux",
+                             "ansi", "pcansi"})
+        all.push_back({term, {}});
+    all.push_back({"xterm-kitty", {}, true});
+    std::vector<Terminal> out;
+    const auto alike = [](const Terminal& a, const Terminal& b) {
+        const Quirks x = quirks_for(a.term.c_str(), a.env), y = quirks_for(b.term.c_str(), b.env);
+        return a.term == b.term && a.builtin == b.builtin && x.bright_numbers == y.bright_numbers &&
+               x.blink_by_hand == y.blink_by_hand && x.direct_colour == y.direct_colour;
+    };
+    for (const Terminal& t : all)
+        if (std::none_of(out.begin(), out.end(), [&](const Terminal& o) { return alike(o, t); })) out.push_back(t);
+    return out;
+}
+
+// direct: the terminal says it shows direct colour (COLORTERM).
+bool capabilities_of(const Terminal& t, bool direct, Capabilities& caps, std::string& why) {
+    Env env = t.env;
+    if (direct) env.add("COLORTERM=truecolor");
+    const Quirks quirks = quirks_for(t.term.c_str(), env);
+    if (!t.builtin) {
+        const Entry entry = read_capabilities(t.term.c_str(), quirks, caps, why);
+        if (entry != Entry::missing) return entry == Entry::found;
+    }
+    builtin_capabilities(quirks, caps);
     return true;
 }
 
@@ -311,7 +352,7 @@ std::vector<std::uint32_t> seeds() {
     return {15, 1798090768, 4242, 90125};
 }
 
-void run(const char* term, bool direct, std::uint32_t seed) {
+void run(const Terminal& term, bool direct, std::uint32_t seed) {
     Capabilities caps;
     std::string why;
     ASSERT_TRUE(capabilities_of(term, direct, caps, why)) << why;
@@ -324,7 +365,7 @@ void run(const char* term, bool direct, std::uint32_t seed) {
         if (n > 0) p.step();
         const std::string diff = check_frame(view, vt, p, phase() % 2, caps);
         if (!diff.empty())
-            FAIL() << term << (direct ? " (direct colour)" : "") << ", seed " << seed << ", frame " << n << ": "
+            FAIL() << term.describe() << (direct ? " (direct colour)" : "") << ", seed " << seed << ", frame " << n << ": "
                    << diff << "\nreplay: GLYPHMERE_RENDER_SEED=" << seed << " GLYPHMERE_RENDER_FRAMES=" << frames
                    << " glyphmere_tests --gtest_filter='RendererVsVterm.*'";
     }
@@ -332,16 +373,16 @@ void run(const char* term, bool direct, std::uint32_t seed) {
 
 TEST(RendererVsVterm, EveryFrameShowsVideoMemoryInTheTerminalsOwnColours) {
     for (const std::uint32_t seed : seeds())
-        for (const char* term : terminals) {
-            SCOPED_TRACE(term);
+        for (const Terminal& term : terminals()) {
+            SCOPED_TRACE(term.describe());
             run(term, false, seed);
         }
 }
 
 TEST(RendererVsVterm, EveryFrameShowsThePcsExactColoursAsRgb) {
     for (const std::uint32_t seed : seeds())
-        for (const char* term : terminals) {
-            SCOPED_TRACE(term);
+        for (const Terminal& term : terminals()) {
+            SCOPED_TRACE(term.describe());
             run(term, true, seed);
         }
 }
@@ -352,8 +393,8 @@ TEST(RendererVsVterm, EveryFrameShowsThePcsExactColoursAsRgb) {
 // terminal (libvterm keeps it), so a glyph sent next to that place without
 // a move of its own could land at the start of the next row.
 TEST(RendererVsVterm, AGlyphInTheLastColumnLandsThereAfterTheCursorWasRestoredToIt) {
-    for (const char* term : terminals) {
-        SCOPED_TRACE(term);
+    for (const Terminal& term : terminals()) {
+        SCOPED_TRACE(term.describe());
         Capabilities caps;
         std::string why;
         ASSERT_TRUE(capabilities_of(term, false, caps, why)) << why;
@@ -378,7 +419,7 @@ TEST(RendererVsVterm, AGlyphInTheLastColumnLandsThereAfterTheCursorWasRestoredTo
 TEST(RendererVsVterm, TheEntriesTakeTheRendererThroughEveryColourMode) {
     std::vector<ColourMode> seen;
     for (bool direct : {false, true})
-        for (const char* term : terminals) {
+        for (const Terminal& term : terminals()) {
             Capabilities caps;
             std::string why;
             ASSERT_TRUE(capabilities_of(term, direct, caps, why)) << why;

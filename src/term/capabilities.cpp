@@ -133,28 +133,6 @@ std::string merge_sgr(const std::string& s) {
     return out;
 }
 
-bool starts_with(const char* s, const char* prefix) { return std::strncmp(s, prefix, std::strlen(prefix)) == 0; }
-
-// Terminals whose entries have eight colours but which show SGR 90 to 97 as
-// the bright foregrounds. Bold must not stand in for those there: xterm
-// draws bold glyphs twice a pixel apart, so the shades turn nearly solid,
-// and mlterm keeps bold block glyphs in the normal colour (dark grey shows
-// black). GNU screen and tmux pass the bright colours on as the terminal
-// they run in can show them.
-bool shows_bright_numbers(const char* term) {
-    for (const char* family : {"xterm", "screen", "tmux", "mlterm"})
-        if (starts_with(term, family)) return true;
-    return false;
-}
-
-// Terminals whose entries have blink but which draw nothing blinking
-// (alacritty) or show blinking cells with a bright background instead
-// (rxvt-unicode); and kitty, whose own entry has no blink, but which is
-// described by the built-in entry where its own is missing.
-bool ignores_blink(const char* term) {
-    return starts_with(term, "alacritty") || starts_with(term, "rxvt-unicode") || starts_with(term, "xterm-kitty");
-}
-
 std::string rgb_sgr(int ground, unsigned rgb) {
     return "\033[" + std::to_string(ground) + ";2;" + std::to_string(rgb >> 16) + ";" +
            std::to_string((rgb >> 8) & 0xFF) + ";" + std::to_string(rgb & 0xFF) + "m";
@@ -241,10 +219,9 @@ const std::string& Capabilities::attr_change(int have_attr, Attr want_attr) cons
 
 namespace {
 
-// The capabilities of src, with what is known of the terminals that go by
-// the name term beyond their entries; false when the terminal cannot move
-// the cursor.
-bool fill(const char* term, bool direct_colour, const Source& src, Capabilities& c) {
+// The capabilities of src, with what is known of the terminal beyond its
+// entry; false when the terminal cannot move the cursor.
+bool fill(const Quirks& quirks, const Source& src, Capabilities& c) {
     const auto string_cap = src.str;
     const auto cap = [&](const char* name) { return without_padding(src.str(name)); };
     c = Capabilities{};
@@ -268,7 +245,7 @@ bool fill(const char* term, bool direct_colour, const Source& src, Capabilities&
     c.lines = std::max(1, src.num("lines")), c.cols = std::max(1, src.num("cols"));
     // Without a way back to the normal attribute nothing can be switched off.
     if (c.sgr0.empty()) c.bold.clear(), c.blink.clear(), c.rev.clear();
-    if (ignores_blink(term)) c.blink_by_hand();
+    if (quirks.blink_by_hand) c.blink_by_hand();
 
     // Colours: setaf/setab take ANSI numbers, the older setf/setb the PC's own.
     const int colours = src.num("colors");
@@ -279,7 +256,7 @@ bool fill(const char* term, bool direct_colour, const Source& src, Capabilities&
     const char* setb = ansi ? setab : string_cap("setb");
     // An entry of more than 256 colours numbers them by their RGB
     // (xterm-direct): it says direct colour itself.
-    if ((direct_colour || colours > 256) && !c.sgr0.empty()) {
+    if ((quirks.direct_colour || colours > 256) && !c.sgr0.empty()) {
         c.colours = ColourMode::direct;
         for (int pc = 0; pc < 16; ++pc) c.fg[pc] = rgb_sgr(38, pc_rgb[pc]);
         for (int pc = 0; pc < 8; ++pc) c.bg[pc] = rgb_sgr(48, pc_rgb[pc]);
@@ -293,7 +270,7 @@ bool fill(const char* term, bool direct_colour, const Source& src, Capabilities&
         for (int pc = 0; pc < (c.colours == ColourMode::sixteen ? 16 : 8); ++pc)
             c.fg[pc] = without_padding(tiparm(setf, number(pc)));
         for (int pc = 0; pc < 8; ++pc) c.bg[pc] = without_padding(tiparm(setb, number(pc)));
-        if (c.colours == ColourMode::eight && ansi && shows_bright_numbers(term)) {
+        if (c.colours == ColourMode::eight && ansi && quirks.bright_numbers) {
             c.colours = ColourMode::sixteen;
             for (int pc = 8; pc < 16; ++pc) c.fg[pc] = "\033[9" + std::to_string(ansi_digit(pc)) + "m";
         }
@@ -303,7 +280,7 @@ bool fill(const char* term, bool direct_colour, const Source& src, Capabilities&
 
 }  // namespace
 
-Entry read_capabilities(const char* term, bool direct_colour, Capabilities& c, std::string& why) {
+Entry read_capabilities(const char* term, const Quirks& quirks, Capabilities& c, std::string& why) {
     int err = 0;
     if (setupterm(term, 1, &err) != OK) {
         if (err == 1) {
@@ -314,7 +291,7 @@ Entry read_capabilities(const char* term, bool direct_colour, Capabilities& c, s
                        : std::string("no terminfo database was found to look up TERM in");
         return Entry::missing;
     }
-    if (!fill(term, direct_colour, terminfo, c)) {
+    if (!fill(quirks, terminfo, c)) {
         del_curterm(cur_term);
         why = std::string("terminal type '") + term + "' (TERM) cannot move the cursor";
         return Entry::unusable;
@@ -322,10 +299,8 @@ Entry read_capabilities(const char* term, bool direct_colour, Capabilities& c, s
     return Entry::found;
 }
 
-bool load_capabilities(const char* term, bool direct_colour, Capabilities& c, std::string& why) {
-    return read_capabilities(term, direct_colour, c, why) == Entry::found;
+bool load_capabilities(const char* term, const Quirks& quirks, Capabilities& c, std::string& why) {
+    return read_capabilities(term, quirks, c, why) == Entry::found;
 }
 
-void builtin_capabilities(const char* term, bool direct_colour, Capabilities& c) {
-    fill(term, direct_colour, builtin, c);
-}
+void builtin_capabilities(const Quirks& quirks, Capabilities& c) { fill(quirks, builtin, c); }

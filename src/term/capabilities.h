@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "term/quirks.h"
 #include "types.h"
 
 // A parameterised terminfo string, formatted once per value (or pair of
@@ -70,22 +71,21 @@ private:
     mutable std::unordered_map<int, std::string> attr_changes_;
 };
 
-// Reads the entry for term, with what is known of the terminals that go by
-// that name beyond their entries. direct_colour: the terminal has said it
-// shows direct colour. On failure, why holds the reason in one line and the
+// Reads the entry for term, with what is known of the terminal beyond its
+// entry (quirks_for). On failure, why holds the reason in one line and the
 // terminal is untouched: terminfo has no entry for term (or no database at
 // all), or the entry is one this program cannot work with (a hardcopy
 // terminal, one that cannot move the cursor, as `dumb`).
 enum class Entry { found, missing, unusable };
-Entry read_capabilities(const char* term, bool direct_colour, Capabilities& caps, std::string& why);
+Entry read_capabilities(const char* term, const Quirks& quirks, Capabilities& caps, std::string& why);
 // The same, true when the entry was found and usable.
-bool load_capabilities(const char* term, bool direct_colour, Capabilities& caps, std::string& why);
+bool load_capabilities(const char* term, const Quirks& quirks, Capabilities& caps, std::string& why);
 
 // For a terminal terminfo has no entry for: xterm-256color's description,
 // built in, which every terminal this program knows understands, with what
-// is known of the terminals named term beyond their entries.
+// is known of the terminal beyond its entry.
 constexpr char builtin_entry_name[] = "xterm-256color";
-void builtin_capabilities(const char* term, bool direct_colour, Capabilities& caps);
+void builtin_capabilities(const Quirks& quirks, Capabilities& caps);
 
 // The entry of a 256-colour palette, 16 to 255, nearest to a PC colour.
 int nearest_fixed256(int pc);

@@ -28,6 +28,7 @@
 #include "term/capabilities.h"
 #include "term/cp437.h"
 #include "term/keyboard.h"
+#include "term/quirks.h"
 #include "term/renderer.h"
 
 namespace {
@@ -142,21 +143,8 @@ long now_ms() {
 // The phase of the blinking the renderer does itself, from the clock.
 bool blink_shown() { return now_ms() / blink_half_period_ms % 2 == 0; }
 
-bool env_set(const char* name) {
-    const char* v = std::getenv(name);
-    return v && *v;
-}
-
-// Running inside GNU screen (tmux sets no STY).
-bool in_gnu_screen(const char* term) { return std::string(term).rfind("screen", 0) == 0 && env_set("STY"); }
-
-// zutty says who it is only in its environment: its TERM is xterm-256color.
-bool in_zutty() { return env_set("ZUTTY_VERSION"); }
-
 // The bytes that hand a control string to the terminal a multiplexer runs
-// in: GNU screen's DCS passthrough, or tmux's (every ESC inside doubled),
-// which tmux 3.3 lets through with `allow-passthrough on` and older tmux
-// always; otherwise tmux drops it.
+// in: GNU screen's DCS passthrough, or tmux's (every ESC inside doubled).
 std::string screen_passthrough(const std::string& s) { return "\033P" + s + "\033\\"; }
 std::string tmux_passthrough(const std::string& s) {
     std::string doubled;
@@ -167,31 +155,20 @@ std::string tmux_passthrough(const std::string& s) {
 // xterm and mlterm send Alt-letters as 8-bit meta by default, and a typed
 // character beyond ASCII is the same bytes, so Alt can only be told apart by
 // turning metaSendsEscape on (its old value saved with XTSAVE and put back
-// with XTRESTORE). Sent to the terminals that know the mode; GNU screen and
-// tmux pass it on to the terminal they run in, which is not known, so it
-// goes through whatever that is (a terminal without the mode ignores it).
+// with XTRESTORE). Through a multiplexer it reaches the terminal that runs
+// the multiplexer, which is not known; one without the mode ignores it.
 struct MetaStrings {
     std::string on, back;
 };
-MetaStrings meta_strings(const char* term) {
+MetaStrings meta_strings(MetaRequest how) {
     const std::string on = "\033[?1036s\033[?1036h", back = "\033[?1036r";
-    if (in_gnu_screen(term)) return {screen_passthrough(on), screen_passthrough(back)};
-    if (env_set("TMUX")) return {tmux_passthrough(on), tmux_passthrough(back)};
-    // kitty's entry is xterm-kitty; it sends Alt as ESC anyway and reports
-    // the mode as unknown.
-    const std::string t = term;
-    if ((t.rfind("xterm", 0) == 0 && t != "xterm-kitty") || t.rfind("mlterm", 0) == 0) return {on, back};
+    switch (how) {
+    case MetaRequest::none: return {};
+    case MetaRequest::direct: return {on, back};
+    case MetaRequest::through_tmux: return {tmux_passthrough(on), tmux_passthrough(back)};
+    case MetaRequest::through_screen: return {screen_passthrough(on), screen_passthrough(back)};
+    }
     return {};
-}
-
-// Where the terminal says it shows direct colour, the PC's colours are
-// sent as RGB; GNU screen drops such colours, whatever the terminal it runs
-// in says. zutty shows them without saying so.
-bool direct_colour() {
-    const char* colorterm = std::getenv("COLORTERM");
-    if (env_set("STY")) return false;
-    if (in_zutty()) return true;
-    return colorterm && (std::strcmp(colorterm, "truecolor") == 0 || std::strcmp(colorterm, "24bit") == 0);
 }
 
 class TerminalFrontend final : public Frontend {
@@ -269,25 +246,24 @@ bool TerminalFrontend::start() {
     // Looked up before anything is sent or the tty modes are touched, so an
     // unusable terminal is left as it was.
     std::string why;
-    switch (read_capabilities(term, direct_colour(), caps_, why)) {
+    const Quirks quirks = quirks_for(term, environ);
+    switch (read_capabilities(term, quirks, caps_, why)) {
     case Entry::found:
         break;
     case Entry::missing:
         // Over ssh the server rarely has the entry of the terminal on the
         // other end; the sequences every terminal here understands will do,
         // and the user is told afterwards how to get the real entry.
-        builtin_capabilities(term, direct_colour(), caps_);
+        builtin_capabilities(quirks, caps_);
         builtin_for_ = term;
         break;
     case Entry::unusable:
         return fail(why), false;
     }
     escape_delay_ms_ = escape_delay_from(std::getenv("ESCDELAY"));
-    // zutty's entry has blink; zutty draws nothing blinking.
-    if (in_zutty()) caps_.blink_by_hand();
-    const MetaStrings meta = meta_strings(term);
+    const MetaStrings meta = meta_strings(quirks.meta);
     meta_on_ = meta.on, meta_back_ = meta.back;
-    clear_on_leaving_ = caps_.smcup.empty() || in_gnu_screen(term);
+    clear_on_leaving_ = caps_.smcup.empty() || quirks.clear_on_leaving;
 
     // The handlers only set flags. The signals stay blocked except while a key
     // wait sleeps in ppoll, so each is noticed there, between two keys.
@@ -675,24 +651,6 @@ int escape_delay_from(const char* value) {
         if (ms > longest_escape_delay_ms) return longest_escape_delay_ms;
     }
     return static_cast<int>(ms);
-}
-
-// The Debian packages that hold the entries of terminals that are often
-// missing on a server: each a family of entries, its name alone or followed
-// by a dash (foot-direct, st-256color).
-const char* terminfo_package(const char* term) {
-    struct Holder {
-        const char* family;
-        const char* package;
-    };
-    static constexpr Holder holders[] = {{"xterm-kitty", "kitty-terminfo"}, {"foot", "foot-terminfo"},
-                                         {"alacritty", "ncurses-term"},     {"st", "ncurses-term"},
-                                         {"konsole", "ncurses-term"},       {"mlterm", "ncurses-term"}};
-    for (const Holder& h : holders) {
-        const std::size_t n = std::strlen(h.family);
-        if (std::strncmp(term, h.family, n) == 0 && (term[n] == 0 || term[n] == '-')) return h.package;
-    }
-    return nullptr;
 }
 
 bool terminal_start() { return terminal.start(); }

@@ -84,8 +84,8 @@ TEST(TerminalModesE2e, KeypadAndAltModesAreSetAtStartAndPutBackAtEveryWayOut) {
 
 // Where the terminal says it shows direct colour, the PC's colours go as RGB
 // (the title line: bright white on blue); GNU screen drops such colours, so
-// not inside it, whatever the outer terminal says. zutty says it by its
-// environment alone.
+// not inside it (STY and a TERM of screen's), whatever the outer terminal
+// says. zutty says it by its environment alone.
 TEST(TerminalModesE2e, ThePcsExactColoursWhereTheTerminalShowsDirectColour) {
     struct Case {
         const char* term;
@@ -98,6 +98,9 @@ TEST(TerminalModesE2e, ThePcsExactColoursWhereTheTerminalShowsDirectColour) {
         {"xterm-256color", {}, false},
         {"xterm-256color", {{"COLORTERM", "yes"}}, false},
         {"screen", {{"COLORTERM", "truecolor"}, {"STY", "1234.pts-0.host"}}, false},
+        // A terminal opened from inside a screen session inherits STY, but
+        // its TERM is its own: it is not inside screen.
+        {"xterm-256color", {{"COLORTERM", "truecolor"}, {"STY", "1234.pts-0.host"}}, true},
         // zutty shows direct colour and says so only by ZUTTY_VERSION.
         {"xterm-256color", {{"ZUTTY_VERSION", "0.14"}}, true},
     };
