@@ -187,6 +187,13 @@ TEST(QuirkTable, TheRowsThatApplyAreTakenTogether) {
         {"xterm-256color", {tmux}, true, false, false, false, MetaRequest::through_tmux},
         {"xterm-256color", {"ZUTTY_VERSION=0.14"}, true, true, true, false, MetaRequest::direct},
         {"screen", {"ZUTTY_VERSION=0.14", sty}, true, true, false, true, MetaRequest::through_screen},
+        {"putty", {}, true, true, false, false, MetaRequest::none},
+        {"putty-256color", {}, true, true, false, false, MetaRequest::none},
+        // PuTTY's pterm: TERM=xterm and WINDOWID, no more; xterm itself says
+        // XTERM_VERSION, terminals of direct colour COLORTERM.
+        {"xterm", {"WINDOWID=2097438"}, true, true, false, false, MetaRequest::direct},
+        {"xterm", {"WINDOWID=4194316", "XTERM_VERSION=XTerm(379)"}, true, false, false, false, MetaRequest::direct},
+        {"xterm-256color", {"WINDOWID=4194316", "COLORTERM=truecolor"}, true, false, true, false, MetaRequest::direct},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.term) + " " + c.env.describe());

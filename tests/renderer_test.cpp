@@ -30,9 +30,9 @@ ScreenImage screen_with(Attr attr) {
 }
 
 // Only where the terminal has no blink of its own (kitty's entry has none;
-// alacritty and rxvt-unicode have it in their entries and draw it steady or
-// as a bright background), and only while a blinking cell is on screen: else
-// the key wait sleeps as long as it likes.
+// alacritty, rxvt-unicode and PuTTY have it in their entries and draw it
+// steady or as a bright background), and only while a blinking cell is on
+// screen: else the key wait sleeps as long as it likes.
 TEST(Renderer, BlinksByHandOnlyWhereTheTerminalCannotAndABlinkingCellIsShown) {
     struct Case {
         const char* term;
@@ -43,7 +43,7 @@ TEST(Renderer, BlinksByHandOnlyWhereTheTerminalCannotAndABlinkingCellIsShown) {
         {"xterm-kitty", 0x8E, true},  {"xterm-kitty", 0x0E, false}, {"xterm-256color", 0x8E, false},
         {"linux", 0x8E, false},       {"sun", 0x8E, true},          {"alacritty", 0x8E, true},
         {"alacritty", 0x0E, false},   {"rxvt-unicode-256color", 0x8E, true}, {"rxvt-unicode", 0x8E, true},
-        {"st-256color", 0x8E, false},
+        {"st-256color", 0x8E, false},  {"putty", 0x8E, true},         {"putty-256color", 0x8E, true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(blinks_by_hand(screen_with(c.attr), caps_for(c.term)), c.by_hand) << c.term << " " << int(c.attr);
@@ -99,6 +99,7 @@ TEST(Renderer, EachKindOfTerminalGetsItsOwnColourBytes) {
         {"screen", false, 0x1E, "\033[93;44m"},
         {"tmux", false, 0x1E, "\033[93;44m"},
         {"mlterm", false, 0x1E, "\033[93;44m"},
+        {"putty", false, 0x1E, "\033[93;44m"},
         {"linux", false, 0x1E, "\033[1;33;44m"},
         {"linux", false, 0x08, "\033[1;30;40m"},
         {"xterm-256color", false, 0x1E, "\033[38;5;227;48;5;19m"},
@@ -117,7 +118,8 @@ TEST(Renderer, EachKindOfTerminalGetsItsOwnColourBytes) {
 }
 
 TEST(Renderer, BoldNeverStandsInForBrightWhereTheTerminalShowsSgr90To97) {
-    for (const char* term : {"xterm", "xterm-color", "screen", "screen.xterm-new", "tmux", "mlterm", "xterm-256color"}) {
+    for (const char* term :
+         {"xterm", "xterm-color", "screen", "screen.xterm-new", "tmux", "mlterm", "putty", "xterm-256color"}) {
         const Capabilities caps = caps_for(term);
         for (int a = 0; a < 256; ++a) EXPECT_FALSE(caps.look_of(static_cast<Attr>(a)).bold) << term << " attr " << a;
     }

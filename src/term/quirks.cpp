@@ -28,6 +28,9 @@ constexpr QuirkRow rows[] = {
     {.family = "alacritty", .blink_by_hand = true, .package = "ncurses-term"},
     // rxvt-unicode shows blinking cells with a bright background instead.
     {.family = "rxvt-unicode", .blink_by_hand = true},
+    // PuTTY, at its defaults, shows blinking cells on a bright background
+    // and never blinks them; it shows SGR 90 to 97 and 100 to 107.
+    {.family = "putty", .bright_numbers = true, .blink_by_hand = true, .package = "ncurses-term"},
     {.family = "st", .package = "ncurses-term"},
     {.family = "konsole", .package = "ncurses-term"},
     {.family = "foot", .package = "foot-terminfo"},
@@ -51,6 +54,10 @@ constexpr QuirkRow rows[] = {
     // zutty says who it is only here (its TERM is xterm-256color): it shows
     // direct colour without saying so, and its entry's blink draws nothing.
     {.set = {"ZUTTY_VERSION"}, .blink_by_hand = true, .direct_colour = Say::yes},
+    // PuTTY's pterm sets TERM=xterm and WINDOWID, nothing else of its own;
+    // xterm adds XTERM_VERSION, and the terminals that show direct colour
+    // say so in COLORTERM. pterm is PuTTY, as above.
+    {.family = "xterm", .set = {"WINDOWID"}, .unset = {"XTERM_VERSION", "COLORTERM"}, .blink_by_hand = true},
 };
 
 bool names_environment(const QuirkRow& r) { return r.set[0] || r.unset[0]; }

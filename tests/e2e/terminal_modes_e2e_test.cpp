@@ -119,8 +119,8 @@ TEST(TerminalModesE2e, ThePcsExactColoursWhereTheTerminalShowsDirectColour) {
     }
 }
 
-// kitty cannot blink, and alacritty, rxvt-unicode and zutty do not though
-// their entries say they can: the program blinks such cells itself, waking
+// kitty cannot blink, and alacritty, rxvt-unicode, zutty and PuTTY do not
+// though their entries say they can: the program blinks such cells itself, waking
 // its key wait at each turn, and only while such a cell is on screen; with
 // none, the key wait sleeps without a timeout. Where the terminal blinks
 // (xterm), the cell is sent once with SGR 5.
@@ -135,6 +135,10 @@ TEST(TerminalModesE2e, BlinkingIsDoneByHandWhereTheTerminalCannotAndOnlyWhileACe
         {"alacritty", {}, true},
         {"rxvt-unicode-256color", {}, true},
         {"xterm-256color", {{"ZUTTY_VERSION", "0.14"}}, true},
+        {"putty", {}, true},
+        // PuTTY's pterm, which says only TERM=xterm and WINDOWID.
+        {"xterm", {{"WINDOWID", "2097438"}}, true},
+        {"xterm", {{"WINDOWID", "4194316"}, {"XTERM_VERSION", "XTerm(379)"}}, false},
         {"xterm-256color", {}, false},
     };
     for (const Case& c : cases) {

@@ -38,7 +38,7 @@ bool PtyRun::start(const std::string& dir, const std::string& term, const Env& e
     if (pid_ == 0) {
         if (chdir(dir.c_str()) != 0) _exit(127);
         setenv("TERM", term.c_str(), 1);
-        for (const char* v : {"STY", "TMUX", "COLORTERM", "ZUTTY_VERSION"}) unsetenv(v);
+        for (const char* v : {"STY", "TMUX", "COLORTERM", "ZUTTY_VERSION", "WINDOWID", "XTERM_VERSION"}) unsetenv(v);
         for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
         // The test's own signal settings are not the program's.
         sigset_t none;

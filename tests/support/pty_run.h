@@ -22,8 +22,9 @@ public:
     PtyRun& operator=(const PtyRun&) = delete;
 
     // Starts the program in dir with TERM=term and the variables in env set
-    // (STY, TMUX, COLORTERM and ZUTTY_VERSION, which change what the program
-    // sends, are unset unless env sets them); false when it cannot.
+    // (STY, TMUX, COLORTERM, ZUTTY_VERSION, WINDOWID and XTERM_VERSION, which
+    // change what the program sends, are unset unless env sets them); false
+    // when it cannot.
     using Env = std::vector<std::pair<std::string, std::string>>;
     bool start(const std::string& dir, const std::string& term = "xterm", const Env& env = {});
     pid_t pid() const { return pid_; }
