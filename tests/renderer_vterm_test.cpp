@@ -1,10 +1,12 @@
 // The renderer against a reference terminal emulator (libvterm): long random
 // runs of frames such as the program makes (typing runs, the drawing window
 // scrolling, pop-ups opening and closing, whole pages, attribute and blink
-// changes, cursor moves, resizes), rendered for real terminfo entries in every
+// changes, cursor moves, resizes, the video card's blink turned off and on,
+// the cursor hidden and shown), rendered for real terminfo entries in every
 // colour mode, and after every frame the emulator's screen compared with
 // video memory cell by cell (glyph, colours, bold/reverse where those stand
-// in for colours, blink) and at the cursor. On a terminal of 24 rows the
+// in for colours, blink; with the card's blink off bit 7 is the bright
+// background) and at the cursor. On a terminal of 24 rows the
 // comparison leaves out the spare row (the title line, or row 25 while a
 // whole page is shown) and expects the rows below it a row higher.
 //
@@ -90,16 +92,26 @@ long env_number(const char* name, long fallback) {
 // The screen the program keeps, and the ways it changes between two frames.
 class Program {
 public:
-    explicit Program(std::uint32_t seed) : rng_(seed) { page(); }
+    explicit Program(std::uint32_t seed) : rng_(seed), bios_rng_(seed) { page(); }
 
     ScreenImage video{};
     int cursor_col = 1, cursor_row = 3;  // counted from 1; outside the screen: hidden
     int width = screen_cols, height = screen_rows;  // the terminal's size
     bool full_page = false;  // a whole page is shown, which keeps its row 25 free
+    bool blink = true;  // the video card's: bit 7 blinks, or (off) is the bright background
+    bool cursor_shown = true;
 
     int spare_row() const { return full_page ? 25 : 1; }
+    PcScreen screen() const {
+        return PcScreen{video, cursor_col, cursor_row, cursor_shown, blink, spare_row()};
+    }
 
     void step() {
+        // The video card's state, from a generator of its own, so that the
+        // screens the seeds make are the ones they made before it was there.
+        const int bios = std::uniform_int_distribution<int>(0, 99)(bios_rng_);
+        if (bios < 4) blink = !blink;
+        else if (bios < 8) cursor_shown = !cursor_shown;
         const int what = pick(100);
         if (what < 30) typing();
         else if (what < 42) scroll();
@@ -207,7 +219,7 @@ private:
         width = s[0], height = s[1];
     }
 
-    std::mt19937 rng_;
+    std::mt19937 rng_, bios_rng_;
     ScreenImage under_{};
     bool open_ = false;
 };
@@ -231,24 +243,31 @@ struct Expected {
     bool bold = false, reverse = false;
 };
 
+// The nearest of the eight dark colours to each PC colour, by hand: each
+// bright one is as far from its own dark form as from several others, and
+// the lowest of those is taken, but dark grey and light red are nearer brown
+// (#aa5500) and yellow light grey.
+const int pc_dark[16] = {0, 1, 2, 3, 4, 5, 6, 7, 6, 1, 2, 3, 6, 5, 7, 7};
+
 // What a cell in attribute a should look like on this terminal, in the
-// entry's own colour numbering or the RGB sent.
-Expected expected(Attr a, const Capabilities& caps) {
+// entry's own colour numbering or the RGB sent. blink: the video card's
+// blink mode (off: bit 7 is the background's bright half).
+Expected expected(Attr a, bool blink, const Capabilities& caps) {
     Expected e;
-    const int fg = a & 15, bg = (a >> 4) & 7;
+    const int fg = a & 15, bg = blink ? (a >> 4) & 7 : a >> 4;
     switch (caps.colours) {
     case ColourMode::direct:
         e.fg_rgb = e.bg_rgb = true;
         e.fg_value = pc_palette[fg], e.bg_value = pc_palette[bg];
         break;
     case ColourMode::sixteen:
-        e.fg = ansi_of(fg & 7) + (fg & 8), e.bg = ansi_of(bg);
+        e.fg = ansi_of(fg & 7) + (fg & 8), e.bg = ansi_of(bg & 7) + (bg & 8);
         break;
     case ColourMode::fixed256:
         e.fg = pc_fixed256[fg], e.bg = pc_fixed256[bg];
         break;
     case ColourMode::eight:
-        e.fg = ansi_of(fg & 7), e.bg = ansi_of(bg);
+        e.fg = ansi_of(fg & 7), e.bg = ansi_of(pc_dark[bg]);
         e.bold = (fg & 8) != 0;
         break;
     case ColourMode::none:
@@ -287,10 +306,11 @@ std::string compare(const VtermScreen& vt, const Program& p, bool blink_shown, c
             const int r = screen_row(t);
             const Cell want = p.video[r * screen_cols + col];
             const VtermCell got = vt.cell(t, col);
-            const bool hand_blink = (want.attr & 0x80) && !caps.look_of(want.attr).blink;
+            const bool blinks = p.blink && (want.attr & 0x80);
+            const bool hand_blink = blinks && !caps.look_of(shown_attr(want.attr, true)).blink;
             const bool hidden = hand_blink && !blink_shown;
             const char32_t glyph = hidden || want.ch == 0 ? U' ' : cp437_glyph(want.ch);
-            const Expected e = expected(want.attr, caps);
+            const Expected e = expected(want.attr, p.blink, caps);
             std::string why;
             if (got.ch != glyph) why = "glyph";
             else if (got.bg_rgb != e.bg_rgb || (e.bg_rgb ? got.bg_value != e.bg_value : got.bg != e.bg)) why = "background";
@@ -298,7 +318,7 @@ std::string compare(const VtermScreen& vt, const Program& p, bool blink_shown, c
             else if (!blank_glyph(want.ch) && !hidden) {
                 if (got.fg_rgb != e.fg_rgb || (e.fg_rgb ? got.fg_value != e.fg_value : got.fg != e.fg)) why = "foreground";
                 else if (got.bold != e.bold) why = "bold";
-                else if (got.blink != ((want.attr & 0x80) && blink_cap && !hand_blink)) why = "blink";
+                else if (got.blink != (blinks && blink_cap && !hand_blink)) why = "blink";
             }
             if (!why.empty()) {
                 char b[96];
@@ -307,8 +327,8 @@ std::string compare(const VtermScreen& vt, const Program& p, bool blink_shown, c
                 return b + describe(got);
             }
         }
-    const bool on_screen = p.cursor_col >= 1 && p.cursor_col <= 80 && p.cursor_row >= 1 && p.cursor_row <= 25 &&
-                           p.cursor_row - 1 != spare;
+    const bool on_screen = p.cursor_shown && p.cursor_col >= 1 && p.cursor_col <= 80 && p.cursor_row >= 1 &&
+                           p.cursor_row <= 25 && p.cursor_row - 1 != spare;
     const int cursor_shown_row = p.cursor_row - 1 > spare ? p.cursor_row - 2 : p.cursor_row - 1;
     if (on_screen && (vt.cursor_row() != cursor_shown_row || vt.cursor_col() != p.cursor_col - 1))
         return "cursor at terminal row " + std::to_string(vt.cursor_row() + 1) + " column " +
@@ -337,7 +357,7 @@ std::string check_frame(TerminalView& view, VtermScreen& vt, const Program& p, b
         view.rows = p.height, view.cols = p.width;
         view.forget_screen();
     }
-    const std::string bytes = render_frame(view, p.video, p.cursor_col, p.cursor_row, blink_shown, caps, p.spare_row());
+    const std::string bytes = render_frame(view, p.screen(), blink_shown, caps);
     vt.feed(bytes);
     const std::string diff = compare(vt, p, blink_shown, caps);
     return diff.empty() ? diff : diff + "\nthe frame's bytes: " + shown(bytes);

@@ -1,6 +1,7 @@
 #include "term/capabilities.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 
@@ -151,12 +152,20 @@ const std::string& ParamCap::operator()(int a, int b) const {
     return made_[i];
 }
 
-Look Capabilities::look_of(Attr a) const {
+// With eight colours (the Linux console) a bright background has to make do
+// with the nearest of the dark ones.
+constexpr std::array<int, 16> nearest_dark = [] {
+    std::array<int, 16> dark{};
+    for (int pc = 0; pc < 16; ++pc) dark[pc] = nearest_pc_colour(pc_rgb[pc], 8);
+    return dark;
+}();
+
+Look Capabilities::look_of(ShownAttr a) const {
     Look l;
-    const int fg_pc = a & 15, bg_pc = (a >> 4) & 7;
+    const int fg_pc = a & 15, bg_pc = (a >> 4) & 15;
     const bool colour = colours != ColourMode::none;
     const auto usable = [&](int bit) { return !colour || !(ncv & bit); };
-    l.blink = (a & 0x80) && !blink.empty() && usable(ncv_blink);
+    l.blink = (a & shown_blink) && !blink.empty() && usable(ncv_blink);
     switch (colours) {
     case ColourMode::sixteen:
     case ColourMode::fixed256:
@@ -166,7 +175,7 @@ Look Capabilities::look_of(Attr a) const {
         break;
     case ColourMode::eight:
         l.fg = fg_pc & 7;
-        l.bg = bg_pc;
+        l.bg = nearest_dark[bg_pc];
         l.bold = (fg_pc & 8) && !bold.empty() && usable(ncv_bold);
         break;
     case ColourMode::none:
@@ -196,12 +205,12 @@ int nearest_fixed256(int pc) {
 
 // An attribute that must go off (blink, bold, reverse) costs a return to
 // normal first.
-const std::string& Capabilities::attr_change(int have_attr, Attr want_attr) const {
-    // A frame uses few of the 258 x 256 changes.
-    std::string& made = attr_changes_[(have_attr + 2) << 8 | want_attr];
+const std::string& Capabilities::attr_change(int have_attr, ShownAttr want_attr) const {
+    // A frame uses few of the 514 x 512 changes.
+    std::string& made = attr_changes_[(have_attr + 2) << 9 | want_attr];
     if (!made.empty()) return made;
     const Look want = look_of(want_attr);
-    Look have = have_attr >= 0 ? look_of(static_cast<Attr>(have_attr)) : Look{};
+    Look have = have_attr >= 0 ? look_of(static_cast<ShownAttr>(have_attr)) : Look{};
     std::string s;
     if (have_attr == -1 || (have.bold && !want.bold) || (have.blink && !want.blink) ||
         (have.reverse && !want.reverse)) {
@@ -259,20 +268,23 @@ bool fill(const Quirks& quirks, const Source& src, Capabilities& c) {
     if ((quirks.direct_colour || colours > 256) && !c.sgr0.empty()) {
         c.colours = ColourMode::direct;
         for (int pc = 0; pc < 16; ++pc) c.fg[pc] = rgb_sgr(38, pc_rgb[pc]);
-        for (int pc = 0; pc < 8; ++pc) c.bg[pc] = rgb_sgr(48, pc_rgb[pc]);
+        for (int pc = 0; pc < 16; ++pc) c.bg[pc] = rgb_sgr(48, pc_rgb[pc]);
     } else if (ansi && colours == 256 && !c.sgr0.empty()) {
         c.colours = ColourMode::fixed256;
         for (int pc = 0; pc < 16; ++pc) c.fg[pc] = without_padding(tiparm(setaf, nearest_fixed256(pc)));
-        for (int pc = 0; pc < 8; ++pc) c.bg[pc] = without_padding(tiparm(setab, nearest_fixed256(pc)));
+        for (int pc = 0; pc < 16; ++pc) c.bg[pc] = without_padding(tiparm(setab, nearest_fixed256(pc)));
     } else if (setf && setb && colours >= 8 && !c.sgr0.empty()) {
         c.colours = colours >= 16 ? ColourMode::sixteen : ColourMode::eight;
         const auto number = [&](int pc) { return (ansi ? ansi_digit(pc) : pc & 7) + (pc & 8); };
-        for (int pc = 0; pc < (c.colours == ColourMode::sixteen ? 16 : 8); ++pc)
-            c.fg[pc] = without_padding(tiparm(setf, number(pc)));
-        for (int pc = 0; pc < 8; ++pc) c.bg[pc] = without_padding(tiparm(setb, number(pc)));
+        const int shades = c.colours == ColourMode::sixteen ? 16 : 8;
+        for (int pc = 0; pc < shades; ++pc) c.fg[pc] = without_padding(tiparm(setf, number(pc)));
+        for (int pc = 0; pc < shades; ++pc) c.bg[pc] = without_padding(tiparm(setb, number(pc)));
         if (c.colours == ColourMode::eight && ansi && quirks.bright_numbers) {
             c.colours = ColourMode::sixteen;
-            for (int pc = 8; pc < 16; ++pc) c.fg[pc] = "\033[9" + std::to_string(ansi_digit(pc)) + "m";
+            for (int pc = 8; pc < 16; ++pc) {
+                c.fg[pc] = "\033[9" + std::to_string(ansi_digit(pc)) + "m";
+                c.bg[pc] = "\033[10" + std::to_string(ansi_digit(pc)) + "m";
+            }
         }
     }
     return true;

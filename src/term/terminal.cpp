@@ -25,6 +25,7 @@
 #include <string>
 
 #include "keys.h"
+#include "screen/console.h"
 #include "term/capabilities.h"
 #include "term/cp437.h"
 #include "term/keyboard.h"
@@ -505,7 +506,7 @@ bool TerminalFrontend::take_input(bool block) {
     // Blinking done here wakes the wait at each turn of the blink, and only
     // while such cells are on screen.
     timespec turn{0, 0};
-    const bool blinking = blinks_by_hand(video_memory(), caps_);
+    const bool blinking = blinks_by_hand(video_memory(), bios_blink(), caps_);
     if (blinking) {
         const long left = blink_half_period_ms - now_ms() % blink_half_period_ms;
         turn.tv_nsec = left * 1'000'000L;
@@ -633,7 +634,8 @@ void TerminalFrontend::shutdown() {
 }
 
 void TerminalFrontend::present() {
-    out_ += render_frame(view_, video_memory(), cursor_column(), cursor_row(), blink_shown(), caps_, spare_row());
+    const PcScreen screen{video_memory(), cursor_column(), cursor_row(), bios_cursor_shown(), bios_blink(), spare_row()};
+    out_ += render_frame(view_, screen, blink_shown(), caps_);
     if (bell_pending_) out_ += caps_.bel;
     bell_pending_ = false;
     flush();
