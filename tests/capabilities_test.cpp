@@ -27,10 +27,11 @@ std::vector<std::pair<std::string, std::string>> described(const Capabilities& c
         {"rmkx", c.rmkx},
         {"am", std::to_string(c.am)}, {"xenl", std::to_string(c.xenl)}, {"bce", std::to_string(c.bce)},
         {"ncv", std::to_string(c.ncv)}, {"lines", std::to_string(c.lines)}, {"cols", std::to_string(c.cols)},
+        {"mouse", std::to_string(c.mouse)},
         {"colours", std::to_string(static_cast<int>(c.colours))},
     };
     for (int i = 0; i < 16; ++i) d.emplace_back("fg" + std::to_string(i), c.fg[i]);
-    for (int i = 0; i < 8; ++i) d.emplace_back("bg" + std::to_string(i), c.bg[i]);
+    for (int i = 0; i < 16; ++i) d.emplace_back("bg" + std::to_string(i), c.bg[i]);
     const std::pair<const char*, const ParamCap*> params[] = {{"cup", &c.cup}, {"cuf", &c.cuf}, {"cub", &c.cub},
                                                               {"cuu", &c.cuu}, {"cud", &c.cud}, {"hpa", &c.hpa},
                                                               {"vpa", &c.vpa}, {"csr", &c.csr}};
@@ -155,6 +156,9 @@ TEST(QuirkTable, EveryRowTakesEffectWhereItApplies) {
             const Quirks said = quirks_for(term, env);
             EXPECT_FALSE(said.direct_colour) << "COLORTERM passed over";
         }
+        if (row.mouse != Say::nothing) {
+            EXPECT_EQ(caps.mouse, row.mouse == Say::yes);
+        }
         if (row.package) {
             EXPECT_EQ(std::string(q.package ? q.package : "<none>"), row.package);
         }
@@ -226,6 +230,27 @@ TEST(QuirkTable, InsideGnuScreenIsStyWithATermOfScreensFamily) {
         const Quirks outside = quirks_for(c.term, Env{"COLORTERM=truecolor"});
         EXPECT_FALSE(outside.clear_on_leaving);
         EXPECT_TRUE(outside.direct_colour);
+    }
+}
+
+// Mouse reports are asked for where the terminal makes them in the SGR
+// form: where its entry has kmous (the key of mouse reports), unless a row
+// says otherwise. Not on the Linux console, nor where the entry knows no
+// mouse (ansi, vt100); foot reports though ncurses' entry has no kmous.
+TEST(MouseReports, AreAskedForWhereTheEntryOrARowSaysTheTerminalMakesThem) {
+    struct Case {
+        const char* term;
+        bool mouse;
+    };
+    const Case cases[] = {{"xterm", true},       {"xterm-256color", true}, {"screen", true},  {"tmux-256color", true},
+                          {"st-256color", true}, {"rxvt-unicode", true},   {"putty", true},   {"linux", false},
+                          {"ansi", false},       {"vt100", false},         {"foot", true},    {"glyphmere-no-such-terminal", true}};
+    for (const Case& c : cases) {
+        Capabilities caps;
+        std::string why;
+        const Quirks quirks = quirks_for(c.term, Env{});
+        if (read_capabilities(c.term, quirks, caps, why) == Entry::missing) builtin_capabilities(quirks, caps);
+        EXPECT_EQ(caps.mouse, c.mouse) << c.term;
     }
 }
 

@@ -209,6 +209,40 @@ TEST(Renderer, TheCursorIsHiddenWhileTheConsoleHidesIt) {
     EXPECT_EQ(vt.cursor_col(), 8);
 }
 
+// A cell of the terminal stands for the screen's cell it shows in the last
+// frame: one to one at 80x25 and larger (beyond the screen, none); at 80x24
+// the rows below the spare row show the screen row below them, so the
+// terminal's row 1 is the menu bar while the title line is left out, and
+// the screen's row 1 while a whole page leaves out row 25. The notice shows
+// no screen cell.
+TEST(Renderer, ATerminalCellStandsForTheScreenCellItShows) {
+    const Capabilities caps = caps_for("xterm-256color");
+    const ScreenImage video = screen_with(0x07);
+    struct Case {
+        int cols, rows, spare_row;
+        int terminal_col, terminal_row;
+        ScreenPlace want;
+    };
+    const Case cases[] = {
+        {80, 25, 1, 1, 1, {1, 1}},    {80, 25, 1, 80, 25, {80, 25}}, {80, 25, 25, 7, 25, {7, 25}},
+        {100, 30, 1, 81, 3, {0, 0}},  {100, 30, 1, 3, 26, {0, 0}},   {100, 30, 1, 80, 25, {80, 25}},
+        {80, 24, 1, 1, 1, {1, 2}},    {80, 24, 1, 40, 24, {40, 25}}, {80, 24, 25, 1, 1, {1, 1}},
+        {80, 24, 25, 40, 24, {40, 24}}, {80, 24, 3, 5, 2, {5, 2}},  {80, 24, 3, 5, 3, {5, 4}},
+        {80, 23, 1, 1, 1, {0, 0}},    {80, 25, 1, 0, 5, {0, 0}},     {80, 25, 1, 5, 0, {0, 0}},
+    };
+    for (const Case& c : cases) {
+        TerminalView view;
+        view.rows = c.rows, view.cols = c.cols;
+        EXPECT_EQ(screen_place(view, c.terminal_col, c.terminal_row).row, 0) << "before the first frame";
+        render_frame(view, PcScreen{.video = video, .spare_row = c.spare_row}, true, caps);
+        const ScreenPlace got = screen_place(view, c.terminal_col, c.terminal_row);
+        EXPECT_EQ(got.col, c.want.col) << c.cols << "x" << c.rows << " spare " << c.spare_row << " at "
+                                       << c.terminal_col << "," << c.terminal_row;
+        EXPECT_EQ(got.row, c.want.row) << c.cols << "x" << c.rows << " spare " << c.spare_row << " at "
+                                       << c.terminal_col << "," << c.terminal_row;
+    }
+}
+
 TEST(Renderer, BoldNeverStandsInForBrightWhereTheTerminalShowsSgr90To97) {
     for (const char* term :
          {"xterm", "xterm-color", "screen", "screen.xterm-new", "tmux", "mlterm", "putty", "xterm-256color"}) {

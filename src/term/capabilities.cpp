@@ -74,7 +74,7 @@ constexpr Named builtin_strings[] = {
     {"op", "\033[39;49m"}, {"bold", "\033[1m"}, {"blink", "\033[5m"}, {"rev", "\033[7m"},
     {"civis", "\033[?25l"}, {"cnorm", "\033[?12l\033[?25h"}, {"smcup", "\033[?1049h\033[22;0;0t"},
     {"rmcup", "\033[?1049l\033[23;0;0t"}, {"bel", "\a"}, {"rmam", "\033[?7l"}, {"smam", "\033[?7h"},
-    {"sc", "\0337"}, {"rc", "\0338"}, {"smkx", "\033[?1h\033="}, {"rmkx", "\033[?1l\033>"},
+    {"sc", "\0337"}, {"rc", "\0338"}, {"smkx", "\033[?1h\033="}, {"rmkx", "\033[?1l\033>"}, {"kmous", "\033[<"},
     {"setaf", "\033[%?%p1%{8}%<%t3%p1%d%e%p1%{16}%<%t9%p1%{8}%-%d%e38;5;%p1%d%;m"},
     {"setab", "\033[%?%p1%{8}%<%t4%p1%d%e%p1%{16}%<%t10%p1%{8}%-%d%e48;5;%p1%d%;m"},
 };
@@ -250,6 +250,7 @@ bool fill(const Quirks& quirks, const Source& src, Capabilities& c) {
     c.bel = cap("bel"), c.rmam = cap("rmam"), c.smam = cap("smam"), c.sc = cap("sc"), c.rc = cap("rc");
     c.smkx = cap("smkx"), c.rmkx = cap("rmkx");
     c.am = src.flag("am"), c.xenl = src.flag("xenl"), c.bce = src.flag("bce");
+    c.mouse = quirks.mouse == Say::yes || (quirks.mouse == Say::nothing && src.str("kmous"));
     c.ncv = std::max(0, src.num("ncv"));
     c.lines = std::max(1, src.num("lines")), c.cols = std::max(1, src.num("cols"));
     // Without a way back to the normal attribute nothing can be switched off.

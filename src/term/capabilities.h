@@ -67,6 +67,8 @@ struct Capabilities {
     // Screen and cursor.
     std::string civis, cnorm, smcup, rmcup, bel, rmam, smam, sc, rc, smkx, rmkx;
     bool am = false, xenl = false, bce = false;
+    // The terminal reports the mouse in the SGR form when asked to.
+    bool mouse = false;
     int lines = 0, cols = 0;  // the size terminfo gives, for a terminal that cannot say
 
     Look look_of(ShownAttr a) const;

@@ -33,7 +33,11 @@ constexpr QuirkRow rows[] = {
     {.family = "putty", .bright_numbers = true, .blink_by_hand = true, .package = "ncurses-term"},
     {.family = "st", .package = "ncurses-term"},
     {.family = "konsole", .package = "ncurses-term"},
-    {.family = "foot", .package = "foot-terminfo"},
+    // foot reports the mouse, though ncurses' entry for it has no kmous.
+    {.family = "foot", .mouse = Say::yes, .package = "foot-terminfo"},
+    // The Linux console reports no mouse in the SGR form (gpm draws its own
+    // pointer and makes selections there), though its entry has kmous.
+    {.family = "linux", .mouse = Say::no},
 
     // Signs in the environment.
 
@@ -83,6 +87,7 @@ void take(Quirks& q, Say& direct, const QuirkRow& r) {
     q.meta = std::max(q.meta, r.meta);
     // Say's order makes no win over yes, and yes over nothing.
     direct = std::max(direct, r.direct_colour);
+    q.mouse = std::max(q.mouse, r.mouse);
     if (r.package) q.package = r.package;
 }
 

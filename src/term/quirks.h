@@ -42,6 +42,9 @@ struct QuirkRow {
     // No alternate screen though the entry has one: the last frame is
     // cleared on the way out.
     bool clear_on_leaving = false;
+    // Mouse reports in the SGR form: nothing says the entry decides (it has
+    // kmous, the key of mouse reports, where its terminal reports the mouse).
+    Say mouse = Say::nothing;
     // The Debian package that holds the family's terminfo entries, for a
     // system that lacks them.
     const char* package = nullptr;
@@ -66,6 +69,7 @@ struct Quirks {
     // direct colour by itself.
     bool direct_colour = false;
     MetaRequest meta = MetaRequest::none;
+    Say mouse = Say::nothing;
     const char* package = nullptr;
 };
 Quirks quirks_for(const char* term, Environment env);

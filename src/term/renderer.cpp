@@ -375,6 +375,14 @@ void Frame::show_notice() {
 
 }  // namespace
 
+ScreenPlace screen_place(const TerminalView& view, int terminal_col, int terminal_row) {
+    if (!view.valid || too_small(view) || terminal_col < 1 || terminal_col > screen_cols || terminal_row < 1 ||
+        terminal_row > rows_shown(view))
+        return {};
+    const bool below_spare = view.spare_row > 0 && terminal_row >= view.spare_row;
+    return {terminal_col, below_spare ? terminal_row + 1 : terminal_row};
+}
+
 bool blinks_by_hand(const ScreenImage& video, bool blink, const Capabilities& caps) {
     if (!blink || caps.look_of(shown_blink).blink) return false;
     return std::any_of(video.begin(), video.end(), [](Cell c) { return (c.attr & blink_bit) != 0; });
@@ -398,6 +406,7 @@ std::string render_frame(TerminalView& view, const PcScreen& screen, bool blink_
         }
         ++to;
     }
+    view.spare_row = spare < screen_rows ? spare + 1 : 0;
     if (spare < screen_rows) {
         std::fill(shown.end() - screen_cols, shown.end(), ShownCell{' ', 0x07});
         if (cursor_row == spare + 1) cursor_col = cursor_row = 0;

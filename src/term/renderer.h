@@ -39,6 +39,7 @@ struct TerminalView {
     int attr = -1;              // the attribute in force: -1 unknown, -2 the terminal's normal one
     int row = -1, col = -1;     // the cursor, -1 when unknown
     int cursor_visible = -1;    // -1 unknown
+    int spare_row = 0;          // the screen row (from 1) the last frame left out; 0 none
 
     // The terminal was resized: what it shows can no longer be trusted.
     void forget_screen() { valid = notice_shown = false; }
@@ -55,6 +56,14 @@ struct TerminalView {
 constexpr int least_rows = screen_rows - 1;
 inline int rows_shown(const TerminalView& v) { return v.rows >= screen_rows ? screen_rows : least_rows; }
 inline bool too_small(const TerminalView& v) { return v.rows < least_rows || v.cols < screen_cols; }
+
+// The cell of the screen (from 1) that a cell of the terminal (from 1)
+// shows as of the last frame: a row below the spare row shows the screen
+// row below it. Column and row 0 for a cell that shows none.
+struct ScreenPlace {
+    int col = 0, row = 0;
+};
+ScreenPlace screen_place(const TerminalView& view, int terminal_col, int terminal_row);
 
 // What the console shows: video memory, and the BIOS state its look depends
 // on.

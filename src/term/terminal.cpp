@@ -172,6 +172,11 @@ MetaStrings meta_strings(MetaRequest how) {
     return {};
 }
 
+// Button events, with motion while a button is held (1002; motion without
+// one, 1003, is not wanted), in the SGR form (1006), which has no limit on
+// the coordinates and tells which button was let go.
+constexpr char mouse_on[] = "\033[?1002h\033[?1006h", mouse_off[] = "\033[?1006l\033[?1002l";
+
 class TerminalFrontend final : public Frontend {
 public:
     bool start();
@@ -180,6 +185,7 @@ public:
     void shutdown() override;
     void poll_stop() override;
     bool stop_pending() override;
+    MouseEvent mouse_event() override { return mouse_; }
 
 private:
     void enter_screen();
@@ -213,6 +219,8 @@ private:
     termios saved_termios_{}, raw_termios_{};
     sigset_t wait_mask_{};
     KeyDecoder decoder_;
+    // The report behind the key::mouse that wait_key gave last, on the screen.
+    MouseEvent mouse_{};
 
     Capabilities caps_;
     // xterm's metaSendsEscape: saved and on while the program runs, so that
@@ -324,12 +332,14 @@ void TerminalFrontend::enter_screen() {
     out_ += meta_on_;  // these go with the first screen
     out_ += caps_.smcup;
     out_ += caps_.smkx;
+    if (caps_.mouse) out_ += mouse_on;
     view_.forget_all();
     resized_since_entered_ = false;
 }
 
 // The terminal as it was found: normal attribute, visible cursor at the
-// bottom left, the keypad and Alt modes, the normal screen, the tty modes.
+// bottom left, the keypad and Alt modes, no mouse reports, the normal
+// screen, the tty modes.
 // Where there is no alternate screen, the last frame would stay on the
 // user's screen: it is cleared (before rmcup, so that where the alternate
 // screen works after all only that one is cleared). After a resize the
@@ -351,6 +361,7 @@ void TerminalFrontend::leave_screen() {
 
 std::string TerminalFrontend::restore_bytes() const {
     std::string out = caps_.op + caps_.sgr0 + caps_.cnorm + caps_.cup(view_.rows - 1, 0) + caps_.rmkx + meta_back_;
+    if (caps_.mouse) out += mouse_off;
     if (clear_on_leaving_) out += caps_.clear;
     return out + caps_.rmcup;
 }
@@ -550,6 +561,13 @@ KeyCode TerminalFrontend::wait_key() {
         }
         if (decoder_.has_key()) {
             const KeyCode k = decoder_.take_key();
+            if (k == key::mouse) {
+                // Where the terminal's cell is on the screen as it was shown.
+                const MouseEvent m = decoder_.mouse_report();
+                const ScreenPlace at = screen_place(view_, m.col, m.row);
+                mouse_ = m;
+                mouse_.col = at.col, mouse_.row = at.row;
+            }
             if (!too_small(view_)) return k;
             // Typed at the notice, where nothing they do can be seen: not
             // kept to act later, except the way out.
