@@ -186,6 +186,7 @@ public:
     void poll_stop() override;
     bool stop_pending() override;
     MouseEvent mouse_event() override { return mouse_; }
+    bool cancel_requested() override;
 
 private:
     void enter_screen();
@@ -219,6 +220,9 @@ private:
     termios saved_termios_{}, raw_termios_{};
     sigset_t wait_mask_{};
     KeyDecoder decoder_;
+    // When bytes last came from the terminal: long work, which does not wait
+    // for the escape delay, settles an ESC held back once it has passed.
+    long last_input_ms_ = 0;
     // The report behind the key::mouse that wait_key gave last, on the screen.
     MouseEvent mouse_{};
 
@@ -534,6 +538,7 @@ bool TerminalFrontend::take_input(bool block) {
         const ssize_t n = read(0, bytes, sizeof bytes);
         if (n > 0) {
             for (ssize_t i = 0; i < n; ++i) decoder_.feed(bytes[i]);
+            last_input_ms_ = now_ms();
             return true;
         }
         if (n < 0 && (errno == EINTR || errno == EAGAIN)) return true;
@@ -581,6 +586,27 @@ KeyCode TerminalFrontend::wait_key() {
         if (!typed_ahead) present();
         if (!take_input(!typed_ahead)) stop(SIGHUP);
     }
+}
+
+// Asked between blocks of long work (a load): reads what was typed
+// meanwhile without waiting, and takes an Esc on its own or a Ctrl-C among
+// it as the request to stop; every other key stays, in order, for the key
+// waits after the work. An ESC that may begin a key's sequence counts as
+// Esc once the escape delay has passed since the last byte came. Input
+// beyond what the decoder has room for stays unread until keys are taken;
+// pending stop signals are left to poll_stop and the key wait.
+bool TerminalFrontend::cancel_requested() {
+    if (!started_ || ended_) return false;
+    pollfd pfd{0, POLLIN, 0};
+    while (decoder_.has_room_for(read_chunk) && poll(&pfd, 1, 0) > 0 && (pfd.revents & POLLIN)) {
+        std::uint8_t bytes[read_chunk];
+        const ssize_t n = read(0, bytes, sizeof bytes);
+        if (n <= 0) break;  // a terminal gone is found out at the next key wait
+        for (ssize_t i = 0; i < n; ++i) decoder_.feed(bytes[i]);
+        last_input_ms_ = now_ms();
+    }
+    if (decoder_.waiting() && now_ms() - last_input_ms_ >= escape_delay_ms_) decoder_.delay_passed();
+    return decoder_.take_out(key::esc, ctrl_c);
 }
 
 // Esc or Ctrl-C at the too-small notice: the program ends as on a hang-up,

@@ -2,6 +2,8 @@
 // through a reference emulator: the child runs the console on it as the
 // program does and draws what the front end hands over (mouse reports, what
 // long work was told), or sets the BIOS state the front end shows.
+#include <signal.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -106,6 +108,107 @@ TEST(TerminalInputE2e, MouseReportsArriveAsTheScreenCellsTheyPointAt) {
         p.type("q");
         EXPECT_EQ(p.wait_exit(milliseconds(10000)), 0);
     }
+}
+
+// Long work as a load does it: asks between its blocks whether to stop, until
+// told so (having asked 100 times, it says so in the terminal's title, where
+// the test can read it without a frame); then says whether a stop signal is
+// still pending, and shows each key the key waits give after it, in order.
+constexpr char asked_100_times[] = "\033]2;asked 100 times\007";
+void work_until_cancelled() {
+    gotoxy(1, 12);
+    cputs("ready");
+    read_key();
+    for (long asked = 0; !cancel_requested();)
+        if (++asked == 100) say_now(asked_100_times);
+    gotoxy(1, 12);
+    cprintf("cancelled; stop pending: %s", stop_signal_pending() ? "yes" : "no");
+    gotoxy(1, 13);
+    cputs("keys:");
+    for (;;) {
+        const KeyCode k = read_key();
+        if (key_char(k) == 'q') return;
+        cprintf(" %04X", k);
+    }
+}
+
+std::function<bool(const VtermScreen&)> asked_often(const PtyRun& p) {
+    return [&p](const VtermScreen&) { return p.output().find(asked_100_times) != std::string::npos; };
+}
+
+bool signal_pending(pid_t pid, int sig) {
+    std::FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/status").c_str(), "r");
+    if (!f) return false;
+    char line[256];
+    unsigned long long mask = 0, shared = 0;
+    while (std::fgets(line, sizeof line, f)) {
+        std::sscanf(line, "SigPnd: %llx", &mask);
+        std::sscanf(line, "ShdPnd: %llx", &shared);
+    }
+    std::fclose(f);
+    return ((mask | shared) >> (sig - 1)) & 1;
+}
+
+// Long work that asks whether to stop never waits for the terminal (it asks
+// again and again while nothing is typed), stops at an Esc on its own or a Ctrl-C,
+// and not at the ESC that begins a key's sequence, however the sequence is
+// cut by the reads; the keys typed before or after the request reach the key
+// waits after the work, in order, mouse reports among them.
+TEST(TerminalInputE2e, LongWorkIsToldOfAnEscOrCtrlCTypedMeanwhileAndTheOtherKeysAreKept) {
+    struct Case {
+        const char* name;
+        PtyRun::Env env;
+        std::vector<std::string> during;  // typed while it works, each once the one before is read
+        std::string after;                // typed once it has stopped
+        std::string keys;                 // what the key waits then give
+    };
+    const Case cases[] = {
+        {"an Esc between keys", {}, {"ab\033"}, "cd", "keys: 1E61 3062 2E63 2064"},
+        {"Ctrl-C", {}, {"x\003"}, "", "keys: 2D78"},
+        {"Esc, Alt-Ctrl-C and Ctrl-C at once, all one request", {}, {"\033\033\003\003"}, "y", "keys: 1579"},
+        // A long escape delay, so that a cut sequence is joined whatever
+        // the machine's speed; Ctrl-C then ends the work.
+        {"keys that begin with ESC", {{"ESCDELAY", "10000"}}, {"\033[A\033x", "\033", "[B", "\003"}, "",
+         "keys: 4800 2D00 5000"},
+        {"a mouse report", {}, {"\033[<0;5;5M", "\003"}, "", "keys: FF00"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PtyRun p;
+        ASSERT_TRUE(p.start_function([] { return front_end(work_until_cancelled); }, "xterm-256color", c.env));
+        ASSERT_TRUE(p.read_until(shows("ready")));
+        p.type("g");
+        // Nothing typed, and the question is answered again and again.
+        ASSERT_TRUE(p.read_until(asked_often(p))) << "the question waits for the terminal";
+        for (const std::string& bytes : c.during) {
+            p.type(bytes);
+            ASSERT_TRUE(p.read_until([&](const VtermScreen&) { return p.unread_input() == 0; }));
+        }
+        ASSERT_TRUE(p.read_until(shows("cancelled; stop pending: no")));
+        p.type(c.after);
+        EXPECT_TRUE(p.read_until(shows(c.keys))) << p.screen().text(12);
+        p.type("q");
+        EXPECT_EQ(p.wait_exit(milliseconds(10000)), 0);
+        EXPECT_EQ(p.screen().text(12), c.keys);
+    }
+}
+
+// Asking whether to stop leaves a stop signal alone: it is still pending
+// when the work stops, and the next key wait ends the program with it.
+TEST(TerminalInputE2e, AskingWhetherToStopLeavesAPendingStopSignalPending) {
+    PtyRun p;
+    ASSERT_TRUE(p.start_function([] { return front_end(work_until_cancelled); }, "xterm-256color"));
+    ASSERT_TRUE(p.read_until(shows("ready")));
+    p.type("g");
+    ASSERT_TRUE(p.read_until(asked_often(p)));
+    ASSERT_EQ(kill(p.pid(), SIGTERM), 0);
+    ASSERT_TRUE(p.read_until([&](const VtermScreen&) { return signal_pending(p.pid(), SIGTERM); }));
+    p.type("\003");
+    EXPECT_EQ(p.wait_exit(milliseconds(10000)), 1);
+    p.read_until([](const VtermScreen&) { return true; }, milliseconds(100));
+    // Shown by the key wait that then ended the program (and gave the
+    // terminal its own screen back).
+    EXPECT_NE(p.output().find("stop pending: yes"), std::string::npos);
 }
 
 // The video card's blink turned off shows bit 7 as the bright background,
