@@ -11,8 +11,8 @@ namespace {
 // One frame's work: the view it brings up to date and the bytes it sends.
 class Frame {
 public:
-    // video holds the rows to show from its top, rows of them. The cursor as
-    // PcScreen has it, 0 for none.
+    // video holds the rows to show from its top, rows of them; the cursor's
+    // place among them counts from 1 (0: no cursor shown).
     Frame(TerminalView& view, const ShownImage& video, int rows, int cursor_col, int cursor_row,
           const Capabilities& caps)
         : v_(view), video_(video), c_(caps), rows_(rows), cursor_col_(cursor_col), cursor_row_(cursor_row) {}
