@@ -32,8 +32,14 @@ execute_process(COMMAND ${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${BUILD_DIR} -DCMAK
 if(rc)
   message(FATAL_ERROR "configuring the fuzz build failed (${rc})")
 endif()
-cmake_host_system_information(RESULT cores QUERY NUMBER_OF_LOGICAL_CORES)
-execute_process(COMMAND ${CMAKE_COMMAND} --build ${BUILD_DIR} --target ${TARGET} -j ${cores} RESULT_VARIABLE rc)
+# As many jobs as the rest of the build was given: JOBS, the Makefile's
+# (`make test JOBS=6` hands it on to the tests), else every core.
+if("$ENV{JOBS}" MATCHES "^[1-9][0-9]*$")
+  set(jobs $ENV{JOBS})
+else()
+  cmake_host_system_information(RESULT jobs QUERY NUMBER_OF_LOGICAL_CORES)
+endif()
+execute_process(COMMAND ${CMAKE_COMMAND} --build ${BUILD_DIR} --target ${TARGET} -j ${jobs} RESULT_VARIABLE rc)
 if(rc)
   message(FATAL_ERROR "building the fuzz target failed (${rc})")
 endif()

@@ -241,7 +241,8 @@ TEST(KeyDecoder, SequencesThatAreNoKeyAreSwallowedWhole) {
         {"unknown tilde key", {"\033[99~" "a"}, {0x1E61}},
         {"unknown SS3 final", {"\033OX" "a"}, {0x1E61}},
         {"unknown Linux console key", {"\033[[Z" "a"}, {0x1E61}},
-        {"SGR mouse report", {"\033[<0;10;5M" "a"}, {0x1E61}},
+        {"a mouse report in the old form, its three bytes", {"\033[M !!" "a"}, {0x1E61}},
+        {"an old-form report cut off", {"\033[M !"}, {}},
         {"a runaway parameter list", {"\033[" + std::string(100, '1') + "~" "a"}, {0x1E61}},
         {"a sequence broken off by a new ESC", {"\033[1\033[A"}, {key::up}},
         {"a number past int that wraps to Del", {"\033[4294967299~" "a"}, {0x1E61}},
@@ -289,6 +290,95 @@ TEST(KeyDecoder, SequencesSplitAcrossReadsJoinUp) {
             d.feed(std::string_view(w.bytes).substr(cut));
             EXPECT_EQ(hex(drain(d)), hex({w.key})) << visible({w.bytes}) << " cut after " << cut << " bytes";
         }
+}
+
+// SGR mouse reports (ESC [ < button ; column ; row, M or m) are key::mouse,
+// with the report behind it, the column and row as the terminal counts
+// them: presses and releases of each button, drags (motion with a button
+// held), the wheel, the modifiers, coordinates past the old form's 223.
+// Reports of nothing the program asked for, or not well formed, are no key.
+TEST(KeyDecoder, SgrMouseReportsAreTheMouseKeyWithTheReportBehindIt) {
+    using A = MouseEvent::Action;
+    struct Report {
+        const char* name;
+        std::string bytes;
+        std::vector<MouseEvent> reports;  // in order, each a key::mouse
+    };
+    const Report cases[] = {
+        {"left press", "\033[<0;1;1M", {{A::press, 0, 0, 1, 1}}},
+        {"left release", "\033[<0;12;5m", {{A::release, 0, 0, 12, 5}}},
+        {"middle press", "\033[<1;3;4M", {{A::press, 1, 0, 3, 4}}},
+        {"right press and release", "\033[<2;80;25M\033[<2;80;25m",
+         {{A::press, 2, 0, 80, 25}, {A::release, 2, 0, 80, 25}}},
+        {"a drag with the left button", "\033[<32;10;7M\033[<32;11;7M", {{A::drag, 0, 0, 10, 7}, {A::drag, 0, 0, 11, 7}}},
+        {"a drag with the right button", "\033[<34;9;2M", {{A::drag, 2, 0, 9, 2}}},
+        {"wheel up", "\033[<64;40;12M", {{A::wheel_up, 0, 0, 40, 12}}},
+        {"wheel down", "\033[<65;40;12M", {{A::wheel_down, 0, 0, 40, 12}}},
+        {"Shift, Alt, Ctrl", "\033[<28;2;3M", {{A::press, 0, mouse_shift | mouse_alt | mouse_ctrl, 2, 3}}},
+        {"Shift on a release", "\033[<6;2;3m", {{A::release, 2, mouse_shift, 2, 3}}},
+        {"Ctrl with the wheel", "\033[<81;1;1M", {{A::wheel_down, 0, mouse_ctrl, 1, 1}}},
+        {"Alt with a drag", "\033[<40;5;5M", {{A::drag, 0, mouse_alt, 5, 5}}},
+        {"past the old form's 223", "\033[<0;224;300M", {{A::press, 0, 0, 224, 300}}},
+        {"far past it", "\033[<0;2000;9999M", {{A::press, 0, 0, 2000, 9999}}},
+        {"a number too long for any screen", "\033[<0;123456789012;3M", {{A::press, 0, 0, 10000, 3}}},
+        {"motion without a button", "\033[<35;5;5M", {}},
+        {"the wheel sideways", "\033[<66;5;5M\033[<67;5;5M", {}},
+        {"an extra button", "\033[<128;5;5M\033[<129;5;5m", {}},
+        {"a release of no button", "\033[<3;5;5m", {}},
+        {"a wheel's release", "\033[<64;5;5m", {}},
+        {"two numbers", "\033[<0;5M", {}},
+        {"four numbers", "\033[<0;5;5;5M", {}},
+        {"an empty number", "\033[<0;;5M", {}},
+        {"colons", "\033[<0:5:5M", {}},
+        {"another final byte", "\033[<0;5;5X", {}},
+        {"no '<'", "\033[0;5;5M", {}},
+    };
+    for (const Report& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + ": " + visible({c.bytes}));
+        KeyDecoder d;
+        d.feed(c.bytes + "a");
+        EXPECT_FALSE(d.waiting());
+        for (const MouseEvent& want : c.reports) {
+            ASSERT_TRUE(d.has_key());
+            ASSERT_EQ(d.take_key(), key::mouse);
+            EXPECT_EQ(d.mouse_report(), want);
+        }
+        // Nothing of the report is typed: the next key is the 'a' after it.
+        EXPECT_EQ(hex(drain(d)), hex({0x1E61}));
+    }
+}
+
+// A report cut anywhere by the reads it arrives in is one report, and
+// waits without a key until it is whole; keys typed around reports keep
+// their places.
+TEST(KeyDecoder, MouseReportsSplitAcrossReadsJoinUpAmongKeys) {
+    const std::string report = "\033[<34;123;45M";
+    for (std::size_t cut = 1; cut < report.size(); ++cut) {
+        KeyDecoder d;
+        d.feed("x" + report.substr(0, cut));
+        EXPECT_EQ(hex(drain(d)), hex({0x2D78})) << "cut after " << cut;
+        EXPECT_TRUE(d.waiting()) << "cut after " << cut;
+        d.feed(report.substr(cut) + "y");
+        ASSERT_EQ(d.take_key(), key::mouse) << "cut after " << cut;
+        EXPECT_EQ(d.mouse_report(), (MouseEvent{MouseEvent::Action::drag, 2, 0, 123, 45}));
+        EXPECT_EQ(hex(drain(d)), hex({0x1579}));
+    }
+}
+
+// Long work takes the Esc and Ctrl-C typed meanwhile out of the keys not yet
+// taken; every other key stays, in order, mouse reports with their own.
+TEST(KeyDecoder, TakingKeysOutLeavesTheOthersInOrder) {
+    KeyDecoder d;
+    d.feed("a\033[<0;7;8M\003b");
+    d.feed("\033");
+    d.delay_passed();
+    d.feed("\033[Ac");
+    EXPECT_TRUE(d.take_out(key::esc, 0x2E03));
+    EXPECT_FALSE(d.take_out(key::esc, 0x2E03)) << "taken out twice";
+    EXPECT_EQ(d.take_key(), 0x1E61);
+    EXPECT_EQ(d.take_key(), key::mouse);
+    EXPECT_EQ(d.mouse_report(), (MouseEvent{MouseEvent::Action::press, 0, 0, 7, 8}));
+    EXPECT_EQ(hex(drain(d)), hex({0x3062, key::up, 0x2E63}));
 }
 
 TEST(KeyDecoder, KeysAreTakenInTheOrderTyped) {

@@ -1,10 +1,12 @@
 // The renderer against a reference terminal emulator (libvterm): long random
 // runs of frames such as the program makes (typing runs, the drawing window
 // scrolling, pop-ups opening and closing, whole pages, attribute and blink
-// changes, cursor moves, resizes), rendered for real terminfo entries in every
+// changes, cursor moves, resizes, the video card's blink turned off and on,
+// the cursor hidden and shown), rendered for real terminfo entries in every
 // colour mode, and after every frame the emulator's screen compared with
 // video memory cell by cell (glyph, colours, bold/reverse where those stand
-// in for colours, blink) and at the cursor. On a terminal of 24 rows the
+// in for colours, blink; with the card's blink off bit 7 is the bright
+// background) and at the cursor. On a terminal of 24 rows the
 // comparison leaves out the spare row (the title line, or row 25 while a
 // whole page is shown) and expects the rows below it a row higher.
 //
@@ -21,23 +23,64 @@
 
 #include "term/capabilities.h"
 #include "term/cp437.h"
+#include "environment.h"
+#include "term/quirks.h"
 #include "term/renderer.h"
 #include "vterm_screen.h"
 
 namespace {
 
-// The entries libvterm can follow (not sun, whose clear is a form feed,
-// which libvterm takes as a line feed). ansi and pcansi have no strings to
-// save and restore the cursor.
-// The last is kitty on a machine without kitty's entry, described by the
-// built-in one (which blinks by hand for kitty).
-constexpr char builtin_kitty[] = "xterm-kitty without its entry";
-const char* const terminals[] = {"xterm", "xterm-256color", "tmux-256color", "screen",      "st-256color",
-                                 "rxvt-unicode-256color", "linux", "xterm-kitty", "ansi", "pcansi", builtin_kitty};
+// The terminals: every row of the quirk table where it applies (its family
+// as TERM, or xterm-256color for a row of any TERM, with its variables set),
+// described by the entry or, where that is missing, by the built-in one;
+// then entries that no row names. Those libvterm can follow: not sun, whose
+// clear is a form feed, which libvterm takes as a line feed. ansi and pcansi
+// have no strings to save and restore the cursor. kitty is there once more
+// as on a machine without its entry, described by the built-in one (which
+// blinks by hand for kitty). Terminals that the quirks leave alike for the
+// renderer are run once.
+struct Terminal {
+    std::string term;
+    Env env;
+    bool builtin = false;  // described by the built-in entry though the real one is there
+    std::string describe() const {
+        return term + (env.describe().empty() ? "" : " " + env.describe()) + (builtin ? " (built-in entry)" : "");
+    }
+};
 
-bool capabilities_of(const char* term, bool direct, Capabilities& caps, std::string& why) {
-    if (term != builtin_kitty) return load_capabilities(term, direct, caps, why);
-    builtin_capabilities("xterm-kitty", direct, caps);
+std::vector<Terminal> terminals() {
+    std::vector<Terminal> all;
+    for (const QuirkRow& row : quirk_table()) {
+        Terminal t{row.family ? row.family : "xterm-256color", {}};
+        for (const char* name : row.set)
+            if (name) t.env.add(std::string(name) + "=1");
+        all.push_back(t);
+    }
+    for (const char* term : {"xterm-256color", "tmux-256color", "st-256color", "rxvt-unicode-256color", "linux",
+                             "ansi", "pcansi"})
+        all.push_back({term, {}});
+    all.push_back({"xterm-kitty", {}, true});
+    std::vector<Terminal> out;
+    const auto alike = [](const Terminal& a, const Terminal& b) {
+        const Quirks x = quirks_for(a.term.c_str(), a.env), y = quirks_for(b.term.c_str(), b.env);
+        return a.term == b.term && a.builtin == b.builtin && x.bright_numbers == y.bright_numbers &&
+               x.blink_by_hand == y.blink_by_hand && x.direct_colour == y.direct_colour;
+    };
+    for (const Terminal& t : all)
+        if (std::none_of(out.begin(), out.end(), [&](const Terminal& o) { return alike(o, t); })) out.push_back(t);
+    return out;
+}
+
+// direct: the terminal says it shows direct colour (COLORTERM).
+bool capabilities_of(const Terminal& t, bool direct, Capabilities& caps, std::string& why) {
+    Env env = t.env;
+    if (direct) env.add("COLORTERM=truecolor");
+    const Quirks quirks = quirks_for(t.term.c_str(), env);
+    if (!t.builtin) {
+        const Entry entry = read_capabilities(t.term.c_str(), quirks, caps, why);
+        if (entry != Entry::missing) return entry == Entry::found;
+    }
+    builtin_capabilities(quirks, caps);
     return true;
 }
 
@@ -49,16 +92,26 @@ long env_number(const char* name, long fallback) {
 // The screen the program keeps, and the ways it changes between two frames.
 class Program {
 public:
-    explicit Program(std::uint32_t seed) : rng_(seed) { page(); }
+    explicit Program(std::uint32_t seed) : rng_(seed), bios_rng_(seed) { page(); }
 
     ScreenImage video{};
     int cursor_col = 1, cursor_row = 3;  // counted from 1; outside the screen: hidden
     int width = screen_cols, height = screen_rows;  // the terminal's size
     bool full_page = false;  // a whole page is shown, which keeps its row 25 free
+    bool blink = true;  // the video card's: bit 7 blinks, or (off) is the bright background
+    bool cursor_shown = true;
 
     int spare_row() const { return full_page ? 25 : 1; }
+    PcScreen screen() const {
+        return PcScreen{video, cursor_col, cursor_row, cursor_shown, blink, spare_row()};
+    }
 
     void step() {
+        // The video card's state, from a generator of its own, so that the
+        // screens the seeds make are the ones they made before it was there.
+        const int bios = std::uniform_int_distribution<int>(0, 99)(bios_rng_);
+        if (bios < 4) blink = !blink;
+        else if (bios < 8) cursor_shown = !cursor_shown;
         const int what = pick(100);
         if (what < 30) typing();
         else if (what < 42) scroll();
@@ -166,7 +219,7 @@ private:
         width = s[0], height = s[1];
     }
 
-    std::mt19937 rng_;
+    std::mt19937 rng_, bios_rng_;
     ScreenImage under_{};
     bool open_ = false;
 };
@@ -190,24 +243,31 @@ struct Expected {
     bool bold = false, reverse = false;
 };
 
+// The nearest of the eight dark colours to each PC colour, by hand: each
+// bright one is as far from its own dark form as from several others, and
+// the lowest of those is taken, but dark grey and light red are nearer brown
+// (#aa5500) and yellow light grey.
+const int pc_dark[16] = {0, 1, 2, 3, 4, 5, 6, 7, 6, 1, 2, 3, 6, 5, 7, 7};
+
 // What a cell in attribute a should look like on this terminal, in the
-// entry's own colour numbering or the RGB sent.
-Expected expected(Attr a, const Capabilities& caps) {
+// entry's own colour numbering or the RGB sent. blink: the video card's
+// blink mode (off: bit 7 is the background's bright half).
+Expected expected(Attr a, bool blink, const Capabilities& caps) {
     Expected e;
-    const int fg = a & 15, bg = (a >> 4) & 7;
+    const int fg = a & 15, bg = blink ? (a >> 4) & 7 : a >> 4;
     switch (caps.colours) {
     case ColourMode::direct:
         e.fg_rgb = e.bg_rgb = true;
         e.fg_value = pc_palette[fg], e.bg_value = pc_palette[bg];
         break;
     case ColourMode::sixteen:
-        e.fg = ansi_of(fg & 7) + (fg & 8), e.bg = ansi_of(bg);
+        e.fg = ansi_of(fg & 7) + (fg & 8), e.bg = ansi_of(bg & 7) + (bg & 8);
         break;
     case ColourMode::fixed256:
         e.fg = pc_fixed256[fg], e.bg = pc_fixed256[bg];
         break;
     case ColourMode::eight:
-        e.fg = ansi_of(fg & 7), e.bg = ansi_of(bg);
+        e.fg = ansi_of(fg & 7), e.bg = ansi_of(pc_dark[bg]);
         e.bold = (fg & 8) != 0;
         break;
     case ColourMode::none:
@@ -246,10 +306,11 @@ std::string compare(const VtermScreen& vt, const Program& p, bool blink_shown, c
             const int r = screen_row(t);
             const Cell want = p.video[r * screen_cols + col];
             const VtermCell got = vt.cell(t, col);
-            const bool hand_blink = (want.attr & 0x80) && !caps.look_of(want.attr).blink;
+            const bool blinks = p.blink && (want.attr & 0x80);
+            const bool hand_blink = blinks && !caps.look_of(shown_attr(want.attr, true)).blink;
             const bool hidden = hand_blink && !blink_shown;
             const char32_t glyph = hidden || want.ch == 0 ? U' ' : cp437_glyph(want.ch);
-            const Expected e = expected(want.attr, caps);
+            const Expected e = expected(want.attr, p.blink, caps);
             std::string why;
             if (got.ch != glyph) why = "glyph";
             else if (got.bg_rgb != e.bg_rgb || (e.bg_rgb ? got.bg_value != e.bg_value : got.bg != e.bg)) why = "background";
@@ -257,7 +318,7 @@ std::string compare(const VtermScreen& vt, const Program& p, bool blink_shown, c
             else if (!blank_glyph(want.ch) && !hidden) {
                 if (got.fg_rgb != e.fg_rgb || (e.fg_rgb ? got.fg_value != e.fg_value : got.fg != e.fg)) why = "foreground";
                 else if (got.bold != e.bold) why = "bold";
-                else if (got.blink != ((want.attr & 0x80) && blink_cap && !hand_blink)) why = "blink";
+                else if (got.blink != (blinks && blink_cap && !hand_blink)) why = "blink";
             }
             if (!why.empty()) {
                 char b[96];
@@ -266,8 +327,8 @@ std::string compare(const VtermScreen& vt, const Program& p, bool blink_shown, c
                 return b + describe(got);
             }
         }
-    const bool on_screen = p.cursor_col >= 1 && p.cursor_col <= 80 && p.cursor_row >= 1 && p.cursor_row <= 25 &&
-                           p.cursor_row - 1 != spare;
+    const bool on_screen = p.cursor_shown && p.cursor_col >= 1 && p.cursor_col <= 80 && p.cursor_row >= 1 &&
+                           p.cursor_row <= 25 && p.cursor_row - 1 != spare;
     const int cursor_shown_row = p.cursor_row - 1 > spare ? p.cursor_row - 2 : p.cursor_row - 1;
     if (on_screen && (vt.cursor_row() != cursor_shown_row || vt.cursor_col() != p.cursor_col - 1))
         return "cursor at terminal row " + std::to_string(vt.cursor_row() + 1) + " column " +
@@ -296,7 +357,7 @@ std::string check_frame(TerminalView& view, VtermScreen& vt, const Program& p, b
         view.rows = p.height, view.cols = p.width;
         view.forget_screen();
     }
-    const std::string bytes = render_frame(view, p.video, p.cursor_col, p.cursor_row, blink_shown, caps, p.spare_row());
+    const std::string bytes = render_frame(view, p.screen(), blink_shown, caps);
     vt.feed(bytes);
     const std::string diff = compare(vt, p, blink_shown, caps);
     return diff.empty() ? diff : diff + "\nthe frame's bytes: " + shown(bytes);
@@ -311,7 +372,7 @@ std::vector<std::uint32_t> seeds() {
     return {15, 1798090768, 4242, 90125};
 }
 
-void run(const char* term, bool direct, std::uint32_t seed) {
+void run(const Terminal& term, bool direct, std::uint32_t seed) {
     Capabilities caps;
     std::string why;
     ASSERT_TRUE(capabilities_of(term, direct, caps, why)) << why;
@@ -324,7 +385,7 @@ void run(const char* term, bool direct, std::uint32_t seed) {
         if (n > 0) p.step();
         const std::string diff = check_frame(view, vt, p, phase() % 2, caps);
         if (!diff.empty())
-            FAIL() << term << (direct ? " (direct colour)" : "") << ", seed " << seed << ", frame " << n << ": "
+            FAIL() << term.describe() << (direct ? " (direct colour)" : "") << ", seed " << seed << ", frame " << n << ": "
                    << diff << "\nreplay: GLYPHMERE_RENDER_SEED=" << seed << " GLYPHMERE_RENDER_FRAMES=" << frames
                    << " glyphmere_tests --gtest_filter='RendererVsVterm.*'";
     }
@@ -332,16 +393,16 @@ void run(const char* term, bool direct, std::uint32_t seed) {
 
 TEST(RendererVsVterm, EveryFrameShowsVideoMemoryInTheTerminalsOwnColours) {
     for (const std::uint32_t seed : seeds())
-        for (const char* term : terminals) {
-            SCOPED_TRACE(term);
+        for (const Terminal& term : terminals()) {
+            SCOPED_TRACE(term.describe());
             run(term, false, seed);
         }
 }
 
 TEST(RendererVsVterm, EveryFrameShowsThePcsExactColoursAsRgb) {
     for (const std::uint32_t seed : seeds())
-        for (const char* term : terminals) {
-            SCOPED_TRACE(term);
+        for (const Terminal& term : terminals()) {
+            SCOPED_TRACE(term.describe());
             run(term, true, seed);
         }
 }
@@ -352,8 +413,8 @@ TEST(RendererVsVterm, EveryFrameShowsThePcsExactColoursAsRgb) {
 // terminal (libvterm keeps it), so a glyph sent next to that place without
 // a move of its own could land at the start of the next row.
 TEST(RendererVsVterm, AGlyphInTheLastColumnLandsThereAfterTheCursorWasRestoredToIt) {
-    for (const char* term : terminals) {
-        SCOPED_TRACE(term);
+    for (const Terminal& term : terminals()) {
+        SCOPED_TRACE(term.describe());
         Capabilities caps;
         std::string why;
         ASSERT_TRUE(capabilities_of(term, false, caps, why)) << why;
@@ -378,7 +439,7 @@ TEST(RendererVsVterm, AGlyphInTheLastColumnLandsThereAfterTheCursorWasRestoredTo
 TEST(RendererVsVterm, TheEntriesTakeTheRendererThroughEveryColourMode) {
     std::vector<ColourMode> seen;
     for (bool direct : {false, true})
-        for (const char* term : terminals) {
+        for (const Terminal& term : terminals()) {
             Capabilities caps;
             std::string why;
             ASSERT_TRUE(capabilities_of(term, direct, caps, why)) << why;

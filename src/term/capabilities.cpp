@@ -1,6 +1,7 @@
 #include "term/capabilities.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 
@@ -73,7 +74,7 @@ constexpr Named builtin_strings[] = {
     {"op", "\033[39;49m"}, {"bold", "\033[1m"}, {"blink", "\033[5m"}, {"rev", "\033[7m"},
     {"civis", "\033[?25l"}, {"cnorm", "\033[?12l\033[?25h"}, {"smcup", "\033[?1049h\033[22;0;0t"},
     {"rmcup", "\033[?1049l\033[23;0;0t"}, {"bel", "\a"}, {"rmam", "\033[?7l"}, {"smam", "\033[?7h"},
-    {"sc", "\0337"}, {"rc", "\0338"}, {"smkx", "\033[?1h\033="}, {"rmkx", "\033[?1l\033>"},
+    {"sc", "\0337"}, {"rc", "\0338"}, {"smkx", "\033[?1h\033="}, {"rmkx", "\033[?1l\033>"}, {"kmous", "\033[<"},
     {"setaf", "\033[%?%p1%{8}%<%t3%p1%d%e%p1%{16}%<%t9%p1%{8}%-%d%e38;5;%p1%d%;m"},
     {"setab", "\033[%?%p1%{8}%<%t4%p1%d%e%p1%{16}%<%t10%p1%{8}%-%d%e48;5;%p1%d%;m"},
 };
@@ -133,28 +134,6 @@ std::string merge_sgr(const std::string& s) {
     return out;
 }
 
-bool starts_with(const char* s, const char* prefix) { return std::strncmp(s, prefix, std::strlen(prefix)) == 0; }
-
-// Terminals whose entries have eight colours but which show SGR 90 to 97 as
-// the bright foregrounds. Bold must not stand in for those there: xterm
-// draws bold glyphs twice a pixel apart, so the shades turn nearly solid,
-// and mlterm keeps bold block glyphs in the normal colour (dark grey shows
-// black). GNU screen and tmux pass the bright colours on as the terminal
-// they run in can show them.
-bool shows_bright_numbers(const char* term) {
-    for (const char* family : {"xterm", "screen", "tmux", "mlterm"})
-        if (starts_with(term, family)) return true;
-    return false;
-}
-
-// Terminals whose entries have blink but which draw nothing blinking
-// (alacritty) or show blinking cells with a bright background instead
-// (rxvt-unicode); and kitty, whose own entry has no blink, but which is
-// described by the built-in entry where its own is missing.
-bool ignores_blink(const char* term) {
-    return starts_with(term, "alacritty") || starts_with(term, "rxvt-unicode") || starts_with(term, "xterm-kitty");
-}
-
 std::string rgb_sgr(int ground, unsigned rgb) {
     return "\033[" + std::to_string(ground) + ";2;" + std::to_string(rgb >> 16) + ";" +
            std::to_string((rgb >> 8) & 0xFF) + ";" + std::to_string(rgb & 0xFF) + "m";
@@ -173,12 +152,20 @@ const std::string& ParamCap::operator()(int a, int b) const {
     return made_[i];
 }
 
-Look Capabilities::look_of(Attr a) const {
+// With eight colours (the Linux console) a bright background has to make do
+// with the nearest of the dark ones.
+constexpr std::array<int, 16> nearest_dark = [] {
+    std::array<int, 16> dark{};
+    for (int pc = 0; pc < 16; ++pc) dark[pc] = nearest_pc_colour(pc_rgb[pc], 8);
+    return dark;
+}();
+
+Look Capabilities::look_of(ShownAttr a) const {
     Look l;
-    const int fg_pc = a & 15, bg_pc = (a >> 4) & 7;
+    const int fg_pc = a & 15, bg_pc = (a >> 4) & 15;
     const bool colour = colours != ColourMode::none;
     const auto usable = [&](int bit) { return !colour || !(ncv & bit); };
-    l.blink = (a & 0x80) && !blink.empty() && usable(ncv_blink);
+    l.blink = (a & shown_blink) && !blink.empty() && usable(ncv_blink);
     switch (colours) {
     case ColourMode::sixteen:
     case ColourMode::fixed256:
@@ -188,7 +175,7 @@ Look Capabilities::look_of(Attr a) const {
         break;
     case ColourMode::eight:
         l.fg = fg_pc & 7;
-        l.bg = bg_pc;
+        l.bg = nearest_dark[bg_pc];
         l.bold = (fg_pc & 8) && !bold.empty() && usable(ncv_bold);
         break;
     case ColourMode::none:
@@ -218,12 +205,12 @@ int nearest_fixed256(int pc) {
 
 // An attribute that must go off (blink, bold, reverse) costs a return to
 // normal first.
-const std::string& Capabilities::attr_change(int have_attr, Attr want_attr) const {
-    // A frame uses few of the 258 x 256 changes.
-    std::string& made = attr_changes_[(have_attr + 2) << 8 | want_attr];
+const std::string& Capabilities::attr_change(int have_attr, ShownAttr want_attr) const {
+    // A frame uses few of the 514 x 512 changes.
+    std::string& made = attr_changes_[(have_attr + 2) << 9 | want_attr];
     if (!made.empty()) return made;
     const Look want = look_of(want_attr);
-    Look have = have_attr >= 0 ? look_of(static_cast<Attr>(have_attr)) : Look{};
+    Look have = have_attr >= 0 ? look_of(static_cast<ShownAttr>(have_attr)) : Look{};
     std::string s;
     if (have_attr == -1 || (have.bold && !want.bold) || (have.blink && !want.blink) ||
         (have.reverse && !want.reverse)) {
@@ -241,10 +228,9 @@ const std::string& Capabilities::attr_change(int have_attr, Attr want_attr) cons
 
 namespace {
 
-// The capabilities of src, with what is known of the terminals that go by
-// the name term beyond their entries; false when the terminal cannot move
-// the cursor.
-bool fill(const char* term, bool direct_colour, const Source& src, Capabilities& c) {
+// The capabilities of src, with what is known of the terminal beyond its
+// entry; false when the terminal cannot move the cursor.
+bool fill(const Quirks& quirks, const Source& src, Capabilities& c) {
     const auto string_cap = src.str;
     const auto cap = [&](const char* name) { return without_padding(src.str(name)); };
     c = Capabilities{};
@@ -264,11 +250,12 @@ bool fill(const char* term, bool direct_colour, const Source& src, Capabilities&
     c.bel = cap("bel"), c.rmam = cap("rmam"), c.smam = cap("smam"), c.sc = cap("sc"), c.rc = cap("rc");
     c.smkx = cap("smkx"), c.rmkx = cap("rmkx");
     c.am = src.flag("am"), c.xenl = src.flag("xenl"), c.bce = src.flag("bce");
+    c.mouse = quirks.mouse == Say::yes || (quirks.mouse == Say::nothing && src.str("kmous"));
     c.ncv = std::max(0, src.num("ncv"));
     c.lines = std::max(1, src.num("lines")), c.cols = std::max(1, src.num("cols"));
     // Without a way back to the normal attribute nothing can be switched off.
     if (c.sgr0.empty()) c.bold.clear(), c.blink.clear(), c.rev.clear();
-    if (ignores_blink(term)) c.blink_by_hand();
+    if (quirks.blink_by_hand) c.blink_by_hand();
 
     // Colours: setaf/setab take ANSI numbers, the older setf/setb the PC's own.
     const int colours = src.num("colors");
@@ -279,23 +266,26 @@ bool fill(const char* term, bool direct_colour, const Source& src, Capabilities&
     const char* setb = ansi ? setab : string_cap("setb");
     // An entry of more than 256 colours numbers them by their RGB
     // (xterm-direct): it says direct colour itself.
-    if ((direct_colour || colours > 256) && !c.sgr0.empty()) {
+    if ((quirks.direct_colour || colours > 256) && !c.sgr0.empty()) {
         c.colours = ColourMode::direct;
         for (int pc = 0; pc < 16; ++pc) c.fg[pc] = rgb_sgr(38, pc_rgb[pc]);
-        for (int pc = 0; pc < 8; ++pc) c.bg[pc] = rgb_sgr(48, pc_rgb[pc]);
+        for (int pc = 0; pc < 16; ++pc) c.bg[pc] = rgb_sgr(48, pc_rgb[pc]);
     } else if (ansi && colours == 256 && !c.sgr0.empty()) {
         c.colours = ColourMode::fixed256;
         for (int pc = 0; pc < 16; ++pc) c.fg[pc] = without_padding(tiparm(setaf, nearest_fixed256(pc)));
-        for (int pc = 0; pc < 8; ++pc) c.bg[pc] = without_padding(tiparm(setab, nearest_fixed256(pc)));
+        for (int pc = 0; pc < 16; ++pc) c.bg[pc] = without_padding(tiparm(setab, nearest_fixed256(pc)));
     } else if (setf && setb && colours >= 8 && !c.sgr0.empty()) {
         c.colours = colours >= 16 ? ColourMode::sixteen : ColourMode::eight;
         const auto number = [&](int pc) { return (ansi ? ansi_digit(pc) : pc & 7) + (pc & 8); };
-        for (int pc = 0; pc < (c.colours == ColourMode::sixteen ? 16 : 8); ++pc)
-            c.fg[pc] = without_padding(tiparm(setf, number(pc)));
-        for (int pc = 0; pc < 8; ++pc) c.bg[pc] = without_padding(tiparm(setb, number(pc)));
-        if (c.colours == ColourMode::eight && ansi && shows_bright_numbers(term)) {
+        const int shades = c.colours == ColourMode::sixteen ? 16 : 8;
+        for (int pc = 0; pc < shades; ++pc) c.fg[pc] = without_padding(tiparm(setf, number(pc)));
+        for (int pc = 0; pc < shades; ++pc) c.bg[pc] = without_padding(tiparm(setb, number(pc)));
+        if (c.colours == ColourMode::eight && ansi && quirks.bright_numbers) {
             c.colours = ColourMode::sixteen;
-            for (int pc = 8; pc < 16; ++pc) c.fg[pc] = "\033[9" + std::to_string(ansi_digit(pc)) + "m";
+            for (int pc = 8; pc < 16; ++pc) {
+                c.fg[pc] = "\033[9" + std::to_string(ansi_digit(pc)) + "m";
+                c.bg[pc] = "\033[10" + std::to_string(ansi_digit(pc)) + "m";
+            }
         }
     }
     return true;
@@ -303,7 +293,7 @@ bool fill(const char* term, bool direct_colour, const Source& src, Capabilities&
 
 }  // namespace
 
-Entry read_capabilities(const char* term, bool direct_colour, Capabilities& c, std::string& why) {
+Entry read_capabilities(const char* term, const Quirks& quirks, Capabilities& c, std::string& why) {
     int err = 0;
     if (setupterm(term, 1, &err) != OK) {
         if (err == 1) {
@@ -314,7 +304,7 @@ Entry read_capabilities(const char* term, bool direct_colour, Capabilities& c, s
                        : std::string("no terminfo database was found to look up TERM in");
         return Entry::missing;
     }
-    if (!fill(term, direct_colour, terminfo, c)) {
+    if (!fill(quirks, terminfo, c)) {
         del_curterm(cur_term);
         why = std::string("terminal type '") + term + "' (TERM) cannot move the cursor";
         return Entry::unusable;
@@ -322,10 +312,8 @@ Entry read_capabilities(const char* term, bool direct_colour, Capabilities& c, s
     return Entry::found;
 }
 
-bool load_capabilities(const char* term, bool direct_colour, Capabilities& c, std::string& why) {
-    return read_capabilities(term, direct_colour, c, why) == Entry::found;
+bool load_capabilities(const char* term, const Quirks& quirks, Capabilities& c, std::string& why) {
+    return read_capabilities(term, quirks, c, why) == Entry::found;
 }
 
-void builtin_capabilities(const char* term, bool direct_colour, Capabilities& c) {
-    fill(term, direct_colour, builtin, c);
-}
+void builtin_capabilities(const Quirks& quirks, Capabilities& c) { fill(quirks, builtin, c); }

@@ -197,17 +197,66 @@ int ss3_key(std::uint8_t final_byte, int modifiers) {
 struct Parse {
     std::size_t consumed;
     int key;  // -1: the bytes are dropped without a key
+    MouseEvent mouse{};  // for key::mouse
 };
 constexpr Parse need_more{0, -1};
 
 bool parameter_byte(std::uint8_t b) { return b >= 0x20 && b <= 0x3F; }
 bool final_byte(std::uint8_t b) { return b >= 0x40 && b <= 0x7E; }
 
+// An SGR mouse report's parameters, "<b;x;y" (from the '<'), and its final
+// byte: M for a press, a drag or the wheel, m for a release. The button
+// number's low two bits are the button (0 left, 1 middle, 2 right), 4 Shift,
+// 8 Alt, 16 Ctrl, 32 a motion, 64 the wheel (0 up, 1 down), 128 the extra
+// buttons. Motion without a button, the wheel sideways, the extra buttons
+// and anything malformed are no key.
+Parse mouse_report(const std::uint8_t* p, std::size_t n, std::uint8_t final_byte, std::size_t consumed) {
+    const Parse none{consumed, -1};
+    int values[3] = {0, 0, 0};
+    std::size_t i = 1;  // past '<'
+    for (int k = 0; k < 3; ++k) {
+        if (k > 0 && (i >= n || p[i++] != ';')) return none;
+        if (i >= n || p[i] < '0' || p[i] > '9') return none;
+        for (; i < n && p[i] >= '0' && p[i] <= '9'; ++i)
+            values[k] = std::min(values[k] * 10 + (p[i] - '0'), param_limit + 1);
+    }
+    if (i != n) return none;
+    const int b = values[0], button = b & 3;
+    MouseEvent m{};
+    m.button = static_cast<std::uint8_t>(button);
+    m.modifiers = static_cast<std::uint8_t>((b & 4 ? mouse_shift : 0) | (b & 8 ? mouse_alt : 0) |
+                                            (b & 16 ? mouse_ctrl : 0));
+    m.col = values[1];
+    m.row = values[2];
+    const bool release = final_byte == 'm';
+    if (b & 128) return none;
+    if (b & 64) {
+        if (release || button > 1) return none;
+        m.action = button == 0 ? MouseEvent::Action::wheel_up : MouseEvent::Action::wheel_down;
+        m.button = 0;
+    } else if (button == 3) {
+        return none;
+    } else if (b & 32) {
+        if (release) return none;
+        m.action = MouseEvent::Action::drag;
+    } else {
+        m.action = release ? MouseEvent::Action::release : MouseEvent::Action::press;
+    }
+    return {consumed, key::mouse, m};
+}
+
 Parse parse_csi(const std::uint8_t* p, std::size_t n, bool at_end) {
     if (n == 2) return at_end ? Parse{2, alt_key('[')} : need_more;
     if (p[2] == '[') {  // the Linux console's F1-F5: ESC [ [ A ... ESC [ [ E
         if (n == 3) return at_end ? Parse{3, -1} : need_more;
         return {4, p[3] >= 'A' && p[3] <= 'E' ? key::f(p[3] - 'A' + 1) : -1};
+    }
+    // A mouse report in the old form, ESC [ M and three bytes, from a
+    // terminal that knows the reporting asked for but not its SGR form: its
+    // bytes are no typed characters.
+    if (p[2] == 'M') {
+        if (n < 6) return at_end ? Parse{n, -1} : need_more;
+        return {6, -1};
     }
     std::size_t i = 2;
     bool digits_only = true;
@@ -221,6 +270,7 @@ Parse parse_csi(const std::uint8_t* p, std::size_t n, bool at_end) {
     if (i == n) return at_end ? Parse{n, -1} : need_more;
     // A control or non-ASCII byte breaks the sequence off: drop what came of it.
     if (p[i] != '$' && !final_byte(p[i])) return {i, -1};
+    if (p[2] == '<' && (p[i] == 'M' || p[i] == 'm')) return mouse_report(p + 2, i - 2, p[i], i + 1);
     return {i + 1, csi_key(p + 2, i - 2, p[i])};
 }
 
@@ -326,15 +376,27 @@ void KeyDecoder::delay_passed() {
 
 KeyCode KeyDecoder::take_key() {
     if (count_ == 0) return 0;
-    const KeyCode k = queue_[first_];
+    const Queued q = queue_[first_];
     first_ = (first_ + 1) % queue_capacity;
     --count_;
-    return k;
+    if (q.key == key::mouse) taken_mouse_ = q.mouse;
+    return q.key;
 }
 
-void KeyDecoder::push(KeyCode key) {
+bool KeyDecoder::take_out(KeyCode a, KeyCode b) {
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < count_; ++i) {
+        const Queued q = queue_[(first_ + i) % queue_capacity];
+        if (q.key != a && q.key != b) queue_[(first_ + kept++) % queue_capacity] = q;
+    }
+    const bool found = kept < count_;
+    count_ = kept;
+    return found;
+}
+
+void KeyDecoder::push(KeyCode key, const MouseEvent& mouse) {
     if (count_ == queue_capacity) return;  // cannot happen with the reads the front end makes
-    queue_[(first_ + count_) % queue_capacity] = key;
+    queue_[(first_ + count_) % queue_capacity] = Queued{key, mouse};
     ++count_;
 }
 
@@ -343,7 +405,7 @@ void KeyDecoder::decode(bool at_end) {
     while (start < held_) {
         const Parse r = parse(held_bytes_.data() + start, held_ - start, at_end);
         if (r.consumed == 0) break;
-        if (r.key >= 0) push(static_cast<KeyCode>(r.key));
+        if (r.key >= 0) push(static_cast<KeyCode>(r.key), r.mouse);
         start += r.consumed;
     }
     for (std::size_t i = start; i < held_; ++i) held_bytes_[i - start] = held_bytes_[i];

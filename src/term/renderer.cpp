@@ -11,20 +11,21 @@ namespace {
 // One frame's work: the view it brings up to date and the bytes it sends.
 class Frame {
 public:
-    // video holds the rows to show from its top, rows of them.
-    Frame(TerminalView& view, const ScreenImage& video, int rows, int cursor_col, int cursor_row,
+    // video holds the rows to show from its top, rows of them; the cursor's
+    // place among them counts from 1 (0: no cursor shown).
+    Frame(TerminalView& view, const ShownImage& video, int rows, int cursor_col, int cursor_row,
           const Capabilities& caps)
         : v_(view), video_(video), c_(caps), rows_(rows), cursor_col_(cursor_col), cursor_row_(cursor_row) {}
     void present();
     std::string take() { return std::move(out_); }
 
 private:
-    void set_attr(Attr a);
-    Attr for_blank(Attr a) const;
+    void set_attr(ShownAttr a);
+    ShownAttr for_blank(ShownAttr a) const;
     void reset_attr();
     void move_to(int row, int col);
     std::string motion(int row, int col) const;
-    void put_cell(int row, int col, Cell c);
+    void put_cell(int row, int col, ShownCell c);
     void scroll_moved_rows();
     void paint_row(int row);
     void show_cursor(bool visible);
@@ -33,7 +34,7 @@ private:
     void show_notice();
 
     TerminalView& v_;
-    const ScreenImage& video_;
+    const ShownImage& video_;
     const Capabilities& c_;
     const int rows_;
     const int cursor_col_, cursor_row_;
@@ -56,11 +57,11 @@ void Frame::reset_attr() {
 // it costs no colour change (an RGB one is some 19 bytes).
 bool is_blank(std::uint8_t ch) { return ch == ' ' || ch == 0 || ch == 255; }
 
-Attr Frame::for_blank(Attr a) const {
-    return v_.attr >= 0 ? static_cast<Attr>((a & 0xF0) | (v_.attr & 0x0F)) : a;
+ShownAttr Frame::for_blank(ShownAttr a) const {
+    return v_.attr >= 0 ? static_cast<ShownAttr>((a & ~0x0F) | (v_.attr & 0x0F)) : a;
 }
 
-void Frame::set_attr(Attr a) {
+void Frame::set_attr(ShownAttr a) {
     if (v_.attr == a) return;
     out_ += c_.attr_change(v_.attr, a);
     v_.attr = a;
@@ -108,9 +109,9 @@ std::string Frame::motion(int row, int col) const {
         // are known and in the attribute in force.
         if (over && to > from && n <= 8 && row < rows_ && to <= screen_cols && !v_.row_unknown[row]) {
             std::string w;
-            const ScreenImage& video = video_;
+            const ShownImage& video = video_;
             for (int c = from; c < to; ++c) {
-                const Cell cell = v_.cells[row * screen_cols + c];
+                const ShownCell cell = v_.cells[row * screen_cols + c];
                 if (!(cell == video[row * screen_cols + c]) || cell.attr != v_.attr) {
                     w = none;
                     break;
@@ -135,7 +136,7 @@ void Frame::move_to(int row, int col) {
     v_.col = col;
 }
 
-void Frame::put_cell(int row, int col, Cell c) {
+void Frame::put_cell(int row, int col, ShownCell c) {
     const bool last_cell = row == v_.rows - 1 && col == v_.cols - 1;
     // Where writing the bottom right cell would scroll the screen, automatic
     // margins are turned off for it; a terminal that cannot goes without it.
@@ -163,7 +164,7 @@ void Frame::put_cell(int row, int col, Cell c) {
 // instead of being written again.
 void Frame::scroll_moved_rows() {
     if (!c_.csr || !v_.valid) return;
-    const ScreenImage& video = video_;
+    const ShownImage& video = video_;
     const auto same = [&](int video_row, int shown_row) {
         return !v_.row_unknown[shown_row] &&
                std::equal(video.begin() + video_row * screen_cols, video.begin() + (video_row + 1) * screen_cols,
@@ -207,9 +208,9 @@ void Frame::scroll_moved_rows() {
 }
 
 void Frame::paint_row(int row) {
-    const ScreenImage& video = video_;
-    const Cell* want = &video[row * screen_cols];
-    const Cell* have = &v_.cells[row * screen_cols];
+    const ShownImage& video = video_;
+    const ShownCell* want = &video[row * screen_cols];
+    const ShownCell* have = &v_.cells[row * screen_cols];
     const bool unknown = v_.row_unknown[row];
     const auto changed = [&](int col) { return unknown || !(want[col] == have[col]); };
 
@@ -217,8 +218,8 @@ void Frame::paint_row(int row) {
     // the terminal erases in the background colour and the row ends at the
     // terminal's edge (beyond it el would colour the terminal's own cells).
     int tail = screen_cols;
-    const Cell last = want[screen_cols - 1];
-    const auto blank = [](Cell c) { return c.ch == ' ' || c.ch == 0; };
+    const ShownCell last = want[screen_cols - 1];
+    const auto blank = [](ShownCell c) { return c.ch == ' ' || c.ch == 0; };
     if (c_.bce && c_.colours != ColourMode::none && !c_.el.empty() && v_.cols == screen_cols && blank(last)) {
         while (tail > 0 && blank(want[tail - 1]) && want[tail - 1].attr == last.attr) --tail;
         int changes = 0;
@@ -304,7 +305,7 @@ void Frame::note_final_cursor() {
 // from the last change.
 void Frame::step_to_final_cursor_first() {
     if (v_.row < 0 || v_.col < 0) return;
-    const ScreenImage& video = video_;
+    const ShownImage& video = video_;
     const auto changed = [&](int i) { return v_.row_unknown[i / screen_cols] || !(v_.cells[i] == video[i]); };
     int last = screen_cols * rows_ - 1;
     while (last >= 0 && !changed(last)) --last;
@@ -374,38 +375,49 @@ void Frame::show_notice() {
 
 }  // namespace
 
-bool blinks_by_hand(const ScreenImage& video, const Capabilities& caps) {
-    for (const Cell c : video)
-        if ((c.attr & 0x80) && !caps.look_of(c.attr).blink) return true;
-    return false;
+ScreenPlace screen_place(const TerminalView& view, int terminal_col, int terminal_row) {
+    if (!view.valid || too_small(view) || terminal_col < 1 || terminal_col > screen_cols || terminal_row < 1 ||
+        terminal_row > rows_shown(view))
+        return {};
+    const bool below_spare = view.spare_row > 0 && terminal_row >= view.spare_row;
+    return {terminal_col, below_spare ? terminal_row + 1 : terminal_row};
 }
 
-std::string render_frame(TerminalView& view, const ScreenImage& video, int cursor_col, int cursor_row,
-                         bool blink_shown, const Capabilities& caps, int spare_row) {
+bool blinks_by_hand(const ScreenImage& video, bool blink, const Capabilities& caps) {
+    if (!blink || caps.look_of(shown_blink).blink) return false;
+    return std::any_of(video.begin(), video.end(), [](Cell c) { return (c.attr & blink_bit) != 0; });
+}
+
+std::string render_frame(TerminalView& view, const PcScreen& screen, bool blink_shown, const Capabilities& caps) {
     const int rows = rows_shown(view);
-    ScreenImage shown;
-    const ScreenImage* from = &video;
-    // One row short: the spare row is left out and the rows below it move up
-    // a row; a cursor on it is hidden.
-    if (rows < screen_rows) {
-        const int spare = std::clamp(spare_row, 1, screen_rows) - 1;
-        const auto at = [](int r) { return r * screen_cols; };
-        std::copy(video.begin(), video.begin() + at(spare), shown.begin());
-        std::copy(video.begin() + at(spare + 1), video.end(), shown.begin() + at(spare));
-        std::fill(shown.begin() + at(screen_rows - 1), shown.end(), Cell{' ', 0x07});
-        from = &shown;
+    const ScreenImage& video = screen.video;
+    int cursor_col = screen.cursor_shown ? screen.cursor_col : 0;
+    int cursor_row = screen.cursor_shown ? screen.cursor_row : 0;
+    // The cells as the terminal is to show them, from the top: on a terminal
+    // one row short the spare row is left out and the rows below it move up
+    // a row (a cursor on it is hidden).
+    ShownImage shown;
+    const int spare = rows < screen_rows ? std::clamp(screen.spare_row, 1, screen_rows) - 1 : screen_rows;
+    for (int r = 0, to = 0; r < screen_rows; ++r) {
+        if (r == spare) continue;
+        for (int col = 0; col < screen_cols; ++col) {
+            const Cell c = video[r * screen_cols + col];
+            shown[to * screen_cols + col] = ShownCell{c.ch, shown_attr(c.attr, screen.blink)};
+        }
+        ++to;
+    }
+    view.spare_row = spare < screen_rows ? spare + 1 : 0;
+    if (spare < screen_rows) {
+        std::fill(shown.end() - screen_cols, shown.end(), ShownCell{' ', 0x07});
         if (cursor_row == spare + 1) cursor_col = cursor_row = 0;
         else if (cursor_row > spare + 1) --cursor_row;
     }
     // Blinking the terminal cannot do is done here: in the hidden half of
     // the period such a cell shows its background only.
-    if (!blink_shown && blinks_by_hand(*from, caps)) {
-        if (from != &shown) shown = video;
-        for (Cell& c : shown)
-            if ((c.attr & 0x80) && !caps.look_of(c.attr).blink) c.ch = ' ';
-        from = &shown;
-    }
-    Frame f(view, *from, rows, cursor_col, cursor_row, caps);
+    if (!blink_shown && !caps.look_of(shown_blink).blink)
+        for (ShownCell& c : shown)
+            if (c.attr & shown_blink) c.ch = ' ';
+    Frame f(view, shown, rows, cursor_col, cursor_row, caps);
     f.present();
     return f.take();
 }

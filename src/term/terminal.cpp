@@ -25,9 +25,11 @@
 #include <string>
 
 #include "keys.h"
+#include "screen/console.h"
 #include "term/capabilities.h"
 #include "term/cp437.h"
 #include "term/keyboard.h"
+#include "term/quirks.h"
 #include "term/renderer.h"
 
 namespace {
@@ -142,21 +144,8 @@ long now_ms() {
 // The phase of the blinking the renderer does itself, from the clock.
 bool blink_shown() { return now_ms() / blink_half_period_ms % 2 == 0; }
 
-bool env_set(const char* name) {
-    const char* v = std::getenv(name);
-    return v && *v;
-}
-
-// Running inside GNU screen (tmux sets no STY).
-bool in_gnu_screen(const char* term) { return std::string(term).rfind("screen", 0) == 0 && env_set("STY"); }
-
-// zutty says who it is only in its environment: its TERM is xterm-256color.
-bool in_zutty() { return env_set("ZUTTY_VERSION"); }
-
 // The bytes that hand a control string to the terminal a multiplexer runs
-// in: GNU screen's DCS passthrough, or tmux's (every ESC inside doubled),
-// which tmux 3.3 lets through with `allow-passthrough on` and older tmux
-// always; otherwise tmux drops it.
+// in: GNU screen's DCS passthrough, or tmux's (every ESC inside doubled).
 std::string screen_passthrough(const std::string& s) { return "\033P" + s + "\033\\"; }
 std::string tmux_passthrough(const std::string& s) {
     std::string doubled;
@@ -167,32 +156,26 @@ std::string tmux_passthrough(const std::string& s) {
 // xterm and mlterm send Alt-letters as 8-bit meta by default, and a typed
 // character beyond ASCII is the same bytes, so Alt can only be told apart by
 // turning metaSendsEscape on (its old value saved with XTSAVE and put back
-// with XTRESTORE). Sent to the terminals that know the mode; GNU screen and
-// tmux pass it on to the terminal they run in, which is not known, so it
-// goes through whatever that is (a terminal without the mode ignores it).
+// with XTRESTORE). Through a multiplexer it reaches the terminal that runs
+// the multiplexer, which is not known; one without the mode ignores it.
 struct MetaStrings {
     std::string on, back;
 };
-MetaStrings meta_strings(const char* term) {
+MetaStrings meta_strings(MetaRequest how) {
     const std::string on = "\033[?1036s\033[?1036h", back = "\033[?1036r";
-    if (in_gnu_screen(term)) return {screen_passthrough(on), screen_passthrough(back)};
-    if (env_set("TMUX")) return {tmux_passthrough(on), tmux_passthrough(back)};
-    // kitty's entry is xterm-kitty; it sends Alt as ESC anyway and reports
-    // the mode as unknown.
-    const std::string t = term;
-    if ((t.rfind("xterm", 0) == 0 && t != "xterm-kitty") || t.rfind("mlterm", 0) == 0) return {on, back};
+    switch (how) {
+    case MetaRequest::none: return {};
+    case MetaRequest::direct: return {on, back};
+    case MetaRequest::through_tmux: return {tmux_passthrough(on), tmux_passthrough(back)};
+    case MetaRequest::through_screen: return {screen_passthrough(on), screen_passthrough(back)};
+    }
     return {};
 }
 
-// Where the terminal says it shows direct colour, the PC's colours are
-// sent as RGB; GNU screen drops such colours, whatever the terminal it runs
-// in says. zutty shows them without saying so.
-bool direct_colour() {
-    const char* colorterm = std::getenv("COLORTERM");
-    if (env_set("STY")) return false;
-    if (in_zutty()) return true;
-    return colorterm && (std::strcmp(colorterm, "truecolor") == 0 || std::strcmp(colorterm, "24bit") == 0);
-}
+// Button events, with motion while a button is held (1002; motion without
+// one, 1003, is not wanted), in the SGR form (1006), which has no limit on
+// the coordinates and tells which button was let go.
+constexpr char mouse_on[] = "\033[?1002h\033[?1006h", mouse_off[] = "\033[?1006l\033[?1002l";
 
 class TerminalFrontend final : public Frontend {
 public:
@@ -202,6 +185,8 @@ public:
     void shutdown() override;
     void poll_stop() override;
     bool stop_pending() override;
+    MouseEvent mouse_event() override { return mouse_; }
+    bool cancel_requested() override;
 
 private:
     void enter_screen();
@@ -235,6 +220,11 @@ private:
     termios saved_termios_{}, raw_termios_{};
     sigset_t wait_mask_{};
     KeyDecoder decoder_;
+    // When bytes last came from the terminal: long work, which does not wait
+    // for the escape delay, settles an ESC held back once it has passed.
+    long last_input_ms_ = 0;
+    // The report behind the key::mouse that wait_key gave last, on the screen.
+    MouseEvent mouse_{};
 
     Capabilities caps_;
     // xterm's metaSendsEscape: saved and on while the program runs, so that
@@ -269,25 +259,24 @@ bool TerminalFrontend::start() {
     // Looked up before anything is sent or the tty modes are touched, so an
     // unusable terminal is left as it was.
     std::string why;
-    switch (read_capabilities(term, direct_colour(), caps_, why)) {
+    const Quirks quirks = quirks_for(term, environ);
+    switch (read_capabilities(term, quirks, caps_, why)) {
     case Entry::found:
         break;
     case Entry::missing:
         // Over ssh the server rarely has the entry of the terminal on the
         // other end; the sequences every terminal here understands will do,
         // and the user is told afterwards how to get the real entry.
-        builtin_capabilities(term, direct_colour(), caps_);
+        builtin_capabilities(quirks, caps_);
         builtin_for_ = term;
         break;
     case Entry::unusable:
         return fail(why), false;
     }
     escape_delay_ms_ = escape_delay_from(std::getenv("ESCDELAY"));
-    // zutty's entry has blink; zutty draws nothing blinking.
-    if (in_zutty()) caps_.blink_by_hand();
-    const MetaStrings meta = meta_strings(term);
+    const MetaStrings meta = meta_strings(quirks.meta);
     meta_on_ = meta.on, meta_back_ = meta.back;
-    clear_on_leaving_ = caps_.smcup.empty() || in_gnu_screen(term);
+    clear_on_leaving_ = caps_.smcup.empty() || quirks.clear_on_leaving;
 
     // The handlers only set flags. The signals stay blocked except while a key
     // wait sleeps in ppoll, so each is noticed there, between two keys.
@@ -347,12 +336,14 @@ void TerminalFrontend::enter_screen() {
     out_ += meta_on_;  // these go with the first screen
     out_ += caps_.smcup;
     out_ += caps_.smkx;
+    if (caps_.mouse) out_ += mouse_on;
     view_.forget_all();
     resized_since_entered_ = false;
 }
 
 // The terminal as it was found: normal attribute, visible cursor at the
-// bottom left, the keypad and Alt modes, the normal screen, the tty modes.
+// bottom left, the keypad and Alt modes, no mouse reports, the normal
+// screen, the tty modes.
 // Where there is no alternate screen, the last frame would stay on the
 // user's screen: it is cleared (before rmcup, so that where the alternate
 // screen works after all only that one is cleared). After a resize the
@@ -374,6 +365,7 @@ void TerminalFrontend::leave_screen() {
 
 std::string TerminalFrontend::restore_bytes() const {
     std::string out = caps_.op + caps_.sgr0 + caps_.cnorm + caps_.cup(view_.rows - 1, 0) + caps_.rmkx + meta_back_;
+    if (caps_.mouse) out += mouse_off;
     if (clear_on_leaving_) out += caps_.clear;
     return out + caps_.rmcup;
 }
@@ -529,7 +521,7 @@ bool TerminalFrontend::take_input(bool block) {
     // Blinking done here wakes the wait at each turn of the blink, and only
     // while such cells are on screen.
     timespec turn{0, 0};
-    const bool blinking = blinks_by_hand(video_memory(), caps_);
+    const bool blinking = blinks_by_hand(video_memory(), bios_blink(), caps_);
     if (blinking) {
         const long left = blink_half_period_ms - now_ms() % blink_half_period_ms;
         turn.tv_nsec = left * 1'000'000L;
@@ -546,6 +538,7 @@ bool TerminalFrontend::take_input(bool block) {
         const ssize_t n = read(0, bytes, sizeof bytes);
         if (n > 0) {
             for (ssize_t i = 0; i < n; ++i) decoder_.feed(bytes[i]);
+            last_input_ms_ = now_ms();
             return true;
         }
         if (n < 0 && (errno == EINTR || errno == EAGAIN)) return true;
@@ -573,6 +566,13 @@ KeyCode TerminalFrontend::wait_key() {
         }
         if (decoder_.has_key()) {
             const KeyCode k = decoder_.take_key();
+            if (k == key::mouse) {
+                // Where the terminal's cell is on the screen as it was shown.
+                const MouseEvent m = decoder_.mouse_report();
+                const ScreenPlace at = screen_place(view_, m.col, m.row);
+                mouse_ = m;
+                mouse_.col = at.col, mouse_.row = at.row;
+            }
             if (!too_small(view_)) return k;
             // Typed at the notice, where nothing they do can be seen: not
             // kept to act later, except the way out.
@@ -586,6 +586,27 @@ KeyCode TerminalFrontend::wait_key() {
         if (!typed_ahead) present();
         if (!take_input(!typed_ahead)) stop(SIGHUP);
     }
+}
+
+// Asked between blocks of long work (a load): reads what was typed
+// meanwhile without waiting, and takes an Esc on its own or a Ctrl-C among
+// it as the request to stop; every other key stays, in order, for the key
+// waits after the work. An ESC that may begin a key's sequence counts as
+// Esc once the escape delay has passed since the last byte came. Input
+// beyond what the decoder has room for stays unread until keys are taken;
+// pending stop signals are left to poll_stop and the key wait.
+bool TerminalFrontend::cancel_requested() {
+    if (!started_ || ended_) return false;
+    pollfd pfd{0, POLLIN, 0};
+    while (decoder_.has_room_for(read_chunk) && poll(&pfd, 1, 0) > 0 && (pfd.revents & POLLIN)) {
+        std::uint8_t bytes[read_chunk];
+        const ssize_t n = read(0, bytes, sizeof bytes);
+        if (n <= 0) break;  // a terminal gone is found out at the next key wait
+        for (ssize_t i = 0; i < n; ++i) decoder_.feed(bytes[i]);
+        last_input_ms_ = now_ms();
+    }
+    if (decoder_.waiting() && now_ms() - last_input_ms_ >= escape_delay_ms_) decoder_.delay_passed();
+    return decoder_.take_out(key::esc, ctrl_c);
 }
 
 // Esc or Ctrl-C at the too-small notice: the program ends as on a hang-up,
@@ -657,7 +678,8 @@ void TerminalFrontend::shutdown() {
 }
 
 void TerminalFrontend::present() {
-    out_ += render_frame(view_, video_memory(), cursor_column(), cursor_row(), blink_shown(), caps_, spare_row());
+    const PcScreen screen{video_memory(), cursor_column(), cursor_row(), bios_cursor_shown(), bios_blink(), spare_row()};
+    out_ += render_frame(view_, screen, blink_shown(), caps_);
     if (bell_pending_) out_ += caps_.bel;
     bell_pending_ = false;
     flush();
@@ -675,24 +697,6 @@ int escape_delay_from(const char* value) {
         if (ms > longest_escape_delay_ms) return longest_escape_delay_ms;
     }
     return static_cast<int>(ms);
-}
-
-// The Debian packages that hold the entries of terminals that are often
-// missing on a server: each a family of entries, its name alone or followed
-// by a dash (foot-direct, st-256color).
-const char* terminfo_package(const char* term) {
-    struct Holder {
-        const char* family;
-        const char* package;
-    };
-    static constexpr Holder holders[] = {{"xterm-kitty", "kitty-terminfo"}, {"foot", "foot-terminfo"},
-                                         {"alacritty", "ncurses-term"},     {"st", "ncurses-term"},
-                                         {"konsole", "ncurses-term"},       {"mlterm", "ncurses-term"}};
-    for (const Holder& h : holders) {
-        const std::size_t n = std::strlen(h.family);
-        if (std::strncmp(term, h.family, n) == 0 && (term[n] == 0 || term[n] == '-')) return h.package;
-    }
-    return nullptr;
 }
 
 bool terminal_start() { return terminal.start(); }

@@ -20,6 +20,3 @@ Frontend& terminal_frontend();
 constexpr int default_escape_delay_ms = 40;
 constexpr int longest_escape_delay_ms = 10000;
 int escape_delay_from(const char* value);
-
-// The Debian package that holds the terminfo entry for term, where known.
-const char* terminfo_package(const char* term);

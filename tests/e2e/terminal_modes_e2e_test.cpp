@@ -4,6 +4,7 @@
 // clean: the real program in a pseudo-terminal of the test's own, read
 // through a reference emulator.
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 
 #include <gtest/gtest.h>
@@ -82,10 +83,58 @@ TEST(TerminalModesE2e, KeypadAndAltModesAreSetAtStartAndPutBackAtEveryWayOut) {
         }
 }
 
+// Mouse reports (buttons, and motion while one is held, in the SGR form)
+// are asked for at start and turned off at every way out: Exit, a stop
+// signal, a crash, the Esc that leaves the notice of a terminal too small.
+// Not on the Linux console, nor where the entry knows no mouse.
+TEST(TerminalModesE2e, MouseReportingIsOnWhileTheProgramRunsAndOffAtEveryWayOut) {
+    enum class Out { exit_item, sigterm, sigsegv, notice_esc };
+    struct Case {
+        const char* term;
+        bool reports;
+    };
+    const Case cases[] = {{"xterm-256color", true}, {"screen", true}, {"linux", false}, {"ansi", false}};
+    for (const Case& c : cases)
+        for (Out out : {Out::exit_item, Out::sigterm, Out::sigsegv, Out::notice_esc}) {
+            const char* names[] = {"Exit", "SIGTERM", "SIGSEGV", "Esc at the notice"};
+            SCOPED_TRACE(std::string(c.term) + ", " + names[static_cast<int>(out)]);
+            const std::string dir = make_temp_dir("mouse");
+            PtyRun p;
+            ASSERT_TRUE(p.start(dir, c.term));
+            ASSERT_TRUE(pty_to_menu_bar(p));
+            EXPECT_EQ(p.screen().mouse_mode(), c.reports ? 2 : 0) << "buttons and drags";
+            EXPECT_EQ(p.output().find("\033[?1006h") != std::string::npos, c.reports) << "in the SGR form";
+            const std::size_t started = p.output().size();
+            if (out == Out::sigsegv) {
+                const rlimit no_core{0, 0};
+                ASSERT_EQ(prlimit(p.pid(), RLIMIT_CORE, &no_core, nullptr), 0);
+                ASSERT_EQ(kill(p.pid(), SIGSEGV), 0);
+                EXPECT_EQ(p.wait_exit(milliseconds(10000)), -2);
+                p.read_until([](const VtermScreen&) { return true; }, milliseconds(100));
+            } else if (out == Out::notice_esc) {
+                p.resize(60, 20);
+                ASSERT_TRUE(p.read_until([](const VtermScreen& s) { return s.contains("Glyphmere needs"); }));
+                p.type("\033");
+                EXPECT_EQ(p.wait_exit(milliseconds(10000)), 1);
+                p.read_until([](const VtermScreen&) { return true; }, milliseconds(100));
+            } else {
+                EXPECT_EQ(leave(p, out == Out::exit_item ? Way::exit_item : Way::sigterm),
+                          out == Out::exit_item ? 0 : 1);
+            }
+            EXPECT_EQ(p.screen().mouse_mode(), 0) << "reporting left on";
+            EXPECT_EQ(p.output().find("\033[?1006l\033[?1002l", started) != std::string::npos, c.reports);
+            if (!c.reports) {
+                EXPECT_EQ(p.output().find("\033[?100"), std::string::npos) << "mouse modes sent to " << c.term;
+            }
+            std::error_code ec;
+            std::filesystem::remove_all(dir, ec);
+        }
+}
+
 // Where the terminal says it shows direct colour, the PC's colours go as RGB
 // (the title line: bright white on blue); GNU screen drops such colours, so
-// not inside it, whatever the outer terminal says. zutty says it by its
-// environment alone.
+// not inside it (STY and a TERM of screen's), whatever the outer terminal
+// says. zutty says it by its environment alone.
 TEST(TerminalModesE2e, ThePcsExactColoursWhereTheTerminalShowsDirectColour) {
     struct Case {
         const char* term;
@@ -98,6 +147,9 @@ TEST(TerminalModesE2e, ThePcsExactColoursWhereTheTerminalShowsDirectColour) {
         {"xterm-256color", {}, false},
         {"xterm-256color", {{"COLORTERM", "yes"}}, false},
         {"screen", {{"COLORTERM", "truecolor"}, {"STY", "1234.pts-0.host"}}, false},
+        // A terminal opened from inside a screen session inherits STY, but
+        // its TERM is its own: it is not inside screen.
+        {"xterm-256color", {{"COLORTERM", "truecolor"}, {"STY", "1234.pts-0.host"}}, true},
         // zutty shows direct colour and says so only by ZUTTY_VERSION.
         {"xterm-256color", {{"ZUTTY_VERSION", "0.14"}}, true},
     };
@@ -116,8 +168,8 @@ TEST(TerminalModesE2e, ThePcsExactColoursWhereTheTerminalShowsDirectColour) {
     }
 }
 
-// kitty cannot blink, and alacritty, rxvt-unicode and zutty do not though
-// their entries say they can: the program blinks such cells itself, waking
+// kitty cannot blink, and alacritty, rxvt-unicode, zutty and PuTTY do not
+// though their entries say they can: the program blinks such cells itself, waking
 // its key wait at each turn, and only while such a cell is on screen; with
 // none, the key wait sleeps without a timeout. Where the terminal blinks
 // (xterm), the cell is sent once with SGR 5.
@@ -132,6 +184,10 @@ TEST(TerminalModesE2e, BlinkingIsDoneByHandWhereTheTerminalCannotAndOnlyWhileACe
         {"alacritty", {}, true},
         {"rxvt-unicode-256color", {}, true},
         {"xterm-256color", {{"ZUTTY_VERSION", "0.14"}}, true},
+        {"putty", {}, true},
+        // PuTTY's pterm, which says only TERM=xterm and WINDOWID.
+        {"xterm", {{"WINDOWID", "2097438"}}, true},
+        {"xterm", {{"WINDOWID", "4194316"}, {"XTERM_VERSION", "XTerm(379)"}}, false},
         {"xterm-256color", {}, false},
     };
     for (const Case& c : cases) {

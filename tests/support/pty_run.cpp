@@ -29,23 +29,31 @@ PtyRun::~PtyRun() {
 }
 
 bool PtyRun::start(const std::string& dir, const std::string& term, const Env& env) {
+    const std::string binary = GLYPHMERE_BINARY_DIR "/glyphmere";
+    return start_function(
+        [&] {
+            if (chdir(dir.c_str()) != 0) return 127;
+            execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
+            return 127;
+        },
+        term, env);
+}
+
+bool PtyRun::start_function(const std::function<int()>& body, const std::string& term, const Env& env) {
     winsize ws{};
     ws.ws_row = static_cast<unsigned short>(rows_);
     ws.ws_col = static_cast<unsigned short>(cols_);
-    const std::string binary = GLYPHMERE_BINARY_DIR "/glyphmere";
     pid_ = forkpty(&master_, nullptr, nullptr, &ws);
     if (pid_ < 0) return false;
     if (pid_ == 0) {
-        if (chdir(dir.c_str()) != 0) _exit(127);
         setenv("TERM", term.c_str(), 1);
-        for (const char* v : {"STY", "TMUX", "COLORTERM", "ZUTTY_VERSION"}) unsetenv(v);
+        for (const char* v : {"STY", "TMUX", "COLORTERM", "ZUTTY_VERSION", "WINDOWID", "XTERM_VERSION"}) unsetenv(v);
         for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
         // The test's own signal settings are not the program's.
         sigset_t none;
         sigemptyset(&none);
         sigprocmask(SIG_SETMASK, &none, nullptr);
-        execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
+        _exit(body());
     }
     fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
     // A second descriptor of the program's side, to see what it has not read.

@@ -22,10 +22,15 @@ public:
     PtyRun& operator=(const PtyRun&) = delete;
 
     // Starts the program in dir with TERM=term and the variables in env set
-    // (STY, TMUX, COLORTERM and ZUTTY_VERSION, which change what the program
-    // sends, are unset unless env sets them); false when it cannot.
+    // (STY, TMUX, COLORTERM, ZUTTY_VERSION, WINDOWID and XTERM_VERSION, which
+    // change what the program sends, are unset unless env sets them); false
+    // when it cannot.
     using Env = std::vector<std::pair<std::string, std::string>>;
     bool start(const std::string& dir, const std::string& term = "xterm", const Env& env = {});
+    // The same, but the child runs body (a fork of the test, not the
+    // program), whose value is its exit status: for tests of the terminal
+    // front end itself.
+    bool start_function(const std::function<int()>& body, const std::string& term = "xterm", const Env& env = {});
     pid_t pid() const { return pid_; }
 
     // Reads what the program has sent into the screen until done holds or

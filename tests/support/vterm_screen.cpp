@@ -9,6 +9,7 @@ struct VtermCallbacks {
         auto* self = static_cast<VtermScreen*>(user);
         if (prop == VTERM_PROP_CURSORVISIBLE) self->cursor_visible_ = val->boolean;
         if (prop == VTERM_PROP_ALTSCREEN) self->altscreen_ = val->boolean;
+        if (prop == VTERM_PROP_MOUSE) self->mouse_ = val->number;
         return 1;
     }
 };

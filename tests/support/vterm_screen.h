@@ -37,6 +37,9 @@ public:
     int cursor_col() const;
     bool cursor_visible() const { return cursor_visible_; }
     bool alternate_screen() const { return altscreen_; }
+    // The mouse reporting asked for: 0 none, 1 clicks, 2 drags as well, 3
+    // every motion (libvterm's numbers).
+    int mouse_mode() const { return mouse_; }
     int rows() const { return rows_; }
     int cols() const { return cols_; }
 
@@ -45,5 +48,6 @@ private:
     VTermScreen* screen_;
     int rows_, cols_;
     bool cursor_visible_ = true, altscreen_ = false;
+    int mouse_ = 0;
     friend struct VtermCallbacks;
 };
