@@ -701,6 +701,32 @@ TEST(SaveClears, OnlyItsOwnTemporaryFilesOfSavesWhoseProcessIsGone) {
     EXPECT_EQ(file_of(r, "SCREEN.ANS.bak"), "the old content of a save in place");
 }
 
+// A shared temporary folder can hold thousands of names: a save never lists
+// it, only this user's own folder there, where its saves keep what they
+// put in a temporary folder.
+TEST(SaveClears, InTheTemporaryFolderOnlyItsOwnFolderThere) {
+    const auto r = run_scenario(save_keys("screen.ans", false), [] {
+        const pid_t gone = fork();
+        if (gone == 0) std::_Exit(0);
+        ASSERT_GT(gone, 0);
+        ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
+        const std::string stale = ".SCREEN.ANS." + std::to_string(gone) + ".k3J9xQ2a.tmp";
+        fs::create_directory("TMP");
+        setenv("TMPDIR", (fs::current_path() / "TMP").c_str(), 1);
+        const std::string own = "TMP/glyphmere-" + std::to_string(geteuid());
+        fs::create_directory(own);
+        ASSERT_EQ(chmod(own.c_str(), 0700), 0);
+        write_file("TMP/" + stale, "not looked for here", 0600);
+        write_file(own + "/" + stale, "part of a killed save's copy", 0600);
+        save_pattern();
+        report("after.txt", listing("TMP") + " | " + listing(own));
+        report("stale.txt", stale);
+    });
+    ASSERT_TRUE(r.body_returned) << r.err;
+    EXPECT_EQ(file_of(r, "after.txt"),
+              file_of(r, "stale.txt") + " glyphmere-" + std::to_string(geteuid()) + " | ");
+}
+
 // ---- what killed saves in place left ----------------------------------------------
 
 // A save in place killed part way leaves the file part new and the whole old
