@@ -8,6 +8,7 @@
 #include <grp.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -842,6 +843,8 @@ TEST(SaveOpens, ALeasedFileIsWaitedForAskingWhetherToStop) {
             ASSERT_EQ(pipe(ready), 0);
             const pid_t holder = fork();
             if (holder == 0) {
+                // Gone with the scenario, should a blocking open end it first.
+                prctl(PR_SET_PDEATHSIG, SIGKILL);
                 static int fd = -1;
                 if (c.holder_lets_go) {
                     std::signal(SIGIO, [](int) { fcntl(fd, F_SETLEASE, F_UNLCK); });
