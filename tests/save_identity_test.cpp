@@ -212,6 +212,8 @@ TEST(SaveKeeps, AFileInAFolderThatTakesNoNewFile) {
             report("after.txt", (before == facts("RO/SCREEN.ANS") ? "same file | " : "another file | ") +
                                     listing("RO") + " | " + listing("TMP"));
             report("tmp.txt", fs::exists("/tmp/glyphmere-" + std::to_string(geteuid())) ? "own folder left" : "");
+            // So that the scenario's folder can go, for a user who is not root too.
+            chmod("RO", 0755);
         });
         ASSERT_TRUE(r.body_returned) << c.what << ": " << r.err;
         if (file_of(r, "after.txt").starts_with("cannot")) {
