@@ -6,7 +6,9 @@
 # repository's HEAD into it and, inside it:
 #  1. runs `make test` as an unprivileged user: it must stop before building
 #     with the one `sudo apt-get install` line;
-#  2. runs `make test` as root: it must install what is missing and pass.
+#  2. runs `make test` as root: it must install what is missing and pass;
+#  3. runs `make test` as the unprivileged user again, the packages now in:
+#     it must pass too (in a build folder of that user's own).
 # Needs root (debootstrap, chroot, mounts) and a Debian mirror.
 #   scripts/fresh-machine-test.sh [FOLDER]   (default /var/tmp/glyphmere-fresh)
 # The folder is kept for a second run, which skips debootstrap; delete it to
@@ -78,4 +80,10 @@ rm -rf "$dir/home/newuser/glyphmere/build"
 chroot "$dir" env HOME=/root sh -c 'cd /home/newuser/glyphmere && make test' >"$dir.make-test.log" 2>&1 ||
     fail "make test as root failed, see $dir.make-test.log"
 grep -E '^make test: installing|tests passed' "$dir.make-test.log" | sed 's/^/  /'
+
+say "make test as the unprivileged user, the packages now in"
+chroot --userspec=newuser "$dir" env HOME=/home/newuser sh -c 'cd ~/glyphmere && make test BUILD_DIR=build-newuser' \
+    >"$dir.make-test-newuser.log" 2>&1 ||
+    fail "make test as an unprivileged user failed, see $dir.make-test-newuser.log"
+grep -E 'tests passed' "$dir.make-test-newuser.log" | sed 's/^/  /'
 say "passed"

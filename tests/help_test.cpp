@@ -266,7 +266,10 @@ TEST(FindHelpFile, CurrentDirectoryFirstThenBesideTheProgram) {
         {"a FIFO is passed over", {}, [] { mkfifo("help.dat", 0644); }, false, built},
         {"one that others may write is passed over", {{"help.dat", pattern}},
          [] { chmod("help.dat", 0666); }, false, built},
-        {"one others may not write is taken", {{"help.dat", pattern}}, [] { chmod("help.dat", 0664); }, true,
+        // A group can hold others too: its write bit counts as theirs.
+        {"one that its group may write is passed over", {{"help.dat", pattern}},
+         [] { chmod("help.dat", 0664); }, false, built},
+        {"one only its owner may write is taken", {{"help.dat", pattern}}, [] { chmod("help.dat", 0644); }, true,
          pattern},
         {"another user's is passed over", {{"help.dat", pattern}},
          [root] {

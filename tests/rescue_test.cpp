@@ -87,6 +87,62 @@ TEST(RescueLands, PastAWorkingFolderThatFillsAndLeavesNothingThere) {
     }
 }
 
+// Past the working folder and $HOME: $TMPDIR, where anyone may take every
+// rescue name ahead (a fresh private folder there takes the drawing), and
+// /tmp when $TMPDIR is no folder at all.
+TEST(RescueLands, InATemporaryFolderWhateverWasDoneToIt) {
+    struct Case {
+        const char* what;
+        bool tmpdir_there;
+        bool names_taken;  // glyphmere.save and .1 to .999 are there already
+        const char* lands; // the start of the path named
+    };
+    const Case cases[] = {
+        {"every name taken in $TMPDIR: a fresh private folder there", true, true, "TMP/glyphmere-"},
+        {"no $TMPDIR folder: /tmp", false, false, "/tmp/glyphmere.save"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Outside the scenario's folder, which goes with the scenario.
+        const std::string outside = make_temp_dir("rescue-tmp");
+        ASSERT_FALSE(outside.empty());
+        const auto r = run_scenario({}, [&c, &outside](Drawing& d) {
+            setenv("HOME", (outside + "/no-home").c_str(), 1);
+            setenv("TMPDIR", (outside + "/TMP").c_str(), 1);
+            if (c.tmpdir_there) fs::create_directory(outside + "/TMP");
+            for (int n = 0; c.names_taken && n <= 999; ++n)
+                std::ofstream(outside + "/TMP/glyphmere.save" + (n > 0 ? "." + std::to_string(n) : "")) << "planted";
+            // The working folder is gone.
+            fs::create_directory("gone");
+            ASSERT_EQ(chdir("gone"), 0);
+            ASSERT_EQ(rmdir("../gone"), 0);
+            fresh_start(d);
+            draw_text(d, 1, 0, "x", 0x0F);
+            install_rescue(d);
+            keep_rescue_copy();
+            tell_where_rescue_copy_is();
+        });
+        ASSERT_TRUE(r.body_returned) << r.err;
+        const std::string said = "glyphmere: the drawing is saved in ";
+        std::string path;
+        if (r.err.starts_with(said)) path = r.err.substr(said.size(), r.err.find('\n') - said.size());
+        const std::string lands = std::string(c.lands).starts_with("/") ? c.lands : outside + "/" + c.lands;
+        EXPECT_TRUE(path.starts_with(lands)) << r.err;
+        if (!path.empty()) {
+            EXPECT_EQ(show(read_file(path)), show("\x1b[1;37;40mx\r\n")) << path;
+            struct stat st {};
+            const std::string folder = path.substr(0, path.rfind('/'));
+            if (c.names_taken) {
+                EXPECT_EQ(stat(folder.c_str(), &st) == 0 ? st.st_mode & 0777 : 0, 0700u) << folder;
+            }
+            std::error_code ec;
+            fs::remove(path, ec);
+        }
+        std::error_code ec;
+        fs::remove_all(outside, ec);
+    }
+}
+
 // A stop while a load asks for the name, or says it cannot open the file,
 // finds the drawing window blank; what it keeps is the drawing the load
 // would put back.
@@ -141,7 +197,7 @@ ScenarioResult rescue(const std::vector<KeyCode>& k, std::function<void(Drawing&
 bool always() { return true; }
 
 TEST(Rescue, WritesTheDrawingsLinesInViewAndOutOfIt) {
-    // Line 2 is above the view (top_line 5), lines 5 and 8 in it.
+    // Line 2 is above the view (d.top_line 5), lines 5 and 8 in it.
     const auto r = rescue(
         {},
         [](Drawing& d) {

@@ -8,6 +8,7 @@
 #include <grp.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -30,7 +31,10 @@
 #include "ansi/writer.h"
 #include "shell/rescue.h"
 #include "disk/file_out.h"
+#include "disk/leftovers.h"
+#include "ansi/reader.h"
 #include "editor/drawing.h"
+#include "screen/frontend.h"
 #include "files.h"
 #include "script_keys.h"
 #include "scenario.h"
@@ -176,29 +180,50 @@ TEST(SaveKeeps, TheOwnerAndGroupOfAnotherUsersFile) {
 TEST(SaveKeeps, AFileInAFolderThatTakesNoNewFile) {
     struct Case {
         const char* what;
-        bool backup_possible;  // the temporary folder takes the copy of the old content
+        bool tmpdir_takes_it;  // $TMPDIR takes the copy of the old content
+        bool tmp_takes_it;     // and /tmp, where $TMPDIR does not
     };
-    for (const Case c : {Case{"written in place, the old content kept aside meanwhile", true},
-                         Case{"nowhere to keep the old content: nothing is written", false}}) {
-        const auto r = run_scenario(save_keys("ro/screen.ans", !c.backup_possible), [c](Drawing& d) {
+    const Case cases[] = {
+        {"written in place, the old content kept in $TMPDIR meanwhile", true, true},
+        {"where $TMPDIR takes none, /tmp does", false, true},
+        {"nowhere to keep the old content: nothing is written", false, false},
+    };
+    for (const Case& c : cases) {
+        const bool backup_possible = c.tmpdir_takes_it || c.tmp_takes_it;
+        const auto r = run_scenario(save_keys("ro/screen.ans", !backup_possible), [c](Drawing& d) {
             ASSERT_EQ(chmod(".", 0777), 0);
             fs::create_directory("RO");
             fs::create_directory("TMP");
             write_file("RO/SCREEN.ANS", old_drawing, 0666);
             ASSERT_EQ(chmod("RO", 0555), 0);
-            ASSERT_EQ(chmod("TMP", c.backup_possible ? 0777 : 0555), 0);
+            ASSERT_EQ(chmod("TMP", c.tmpdir_takes_it ? 0777 : 0555), 0);
             setenv("TMPDIR", (fs::current_path() / "TMP").c_str(), 1);
+            // A /tmp that takes nothing, in a mount namespace of the child's own.
+            if (!c.tmp_takes_it &&
+                !(unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+                  mount("tmpfs", "/tmp", "tmpfs", MS_RDONLY, "size=4k") == 0)) {
+                report("after.txt", "cannot mount a read-only /tmp here");
+                return;
+            }
             const std::string before = facts("RO/SCREEN.ANS");
             become_unprivileged();
             save_pattern(d);
             report("content.bin", read_file("RO/SCREEN.ANS"));
             report("after.txt", (before == facts("RO/SCREEN.ANS") ? "same file | " : "another file | ") +
                                     listing("RO") + " | " + listing("TMP"));
+            report("tmp.txt", fs::exists("/tmp/glyphmere-" + std::to_string(geteuid())) ? "own folder left" : "");
+            // So that the scenario's folder can go, for a user who is not root too.
+            chmod("RO", 0755);
         });
         ASSERT_TRUE(r.body_returned) << c.what << ": " << r.err;
-        EXPECT_EQ(error_box_shown(r), !c.backup_possible) << c.what;
-        EXPECT_EQ(which(file_of(r, "content.bin")), c.backup_possible ? "new" : "old") << c.what;
+        if (file_of(r, "after.txt").starts_with("cannot")) {
+            std::printf("skipped: %s (%s)\n", c.what, file_of(r, "after.txt").c_str());
+            continue;
+        }
+        EXPECT_EQ(error_box_shown(r), !backup_possible) << c.what;
+        EXPECT_EQ(which(file_of(r, "content.bin")), backup_possible ? "new" : "old") << c.what;
         EXPECT_EQ(file_of(r, "after.txt"), "same file | SCREEN.ANS | ") << c.what;
+        EXPECT_EQ(file_of(r, "tmp.txt"), "") << c.what << ": the folder that held the copy is gone with it";
     }
 }
 
@@ -258,12 +283,13 @@ TEST(SaveKeeps, NoFileWithoutAWriteBitEvenForRoot) {
 
 // ---- links the kernel judges ----------------------------------------------------
 
-// Turns the kernel's protection of links in sticky world-writable folders
-// (fs.protected_symlinks, on in every distribution but off on some build
-// machines) on for one test, as root, and back as it was after it.
-class ProtectedLinks {
+// Turns one of the kernel's protections in sticky world-writable folders
+// (fs.protected_symlinks, fs.protected_regular: on in every distribution but
+// off on some build machines) on for one test, as root, and back as it was
+// after it.
+class KernelProtection {
 public:
-    ProtectedLinks() {
+    explicit KernelProtection(const char* path) : path_(path) {
         was_ = read_file(path_);
         if (was_.starts_with("1")) {
             on_ = true;
@@ -273,20 +299,20 @@ public:
             changed_ = on_;
         }
     }
-    ~ProtectedLinks() {
+    ~KernelProtection() {
         if (changed_) std::ofstream(path_) << was_;
     }
     bool on() const { return on_; }
 
 private:
-    const char* path_ = "/proc/sys/fs/protected_symlinks";
+    const char* path_;
     std::string was_;
     bool on_ = false, changed_ = false;
 };
 
 TEST(SaveFollows, ALinkOnlyWhereTheKernelWouldFollowIt) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root to plant a link of another user's";
-    ProtectedLinks protect;
+    KernelProtection protect("/proc/sys/fs/protected_symlinks");
     if (!protect.on()) GTEST_SKIP() << "the kernel's protection of links (fs.protected_symlinks) cannot be turned on";
     struct Case {
         const char* what;
@@ -326,6 +352,46 @@ TEST(SaveFollows, ALinkOnlyWhereTheKernelWouldFollowIt) {
     }
 }
 
+// Another user's file that the kernel would not let a shell's `>>` open
+// (fs.protected_regular: a file in a shared sticky folder that is neither
+// the folder owner's nor the opener's) is no file a save may write into or
+// replace; found past case, such a file is passed over for the name as typed.
+TEST(SaveOpens, AFileInASharedFolderOnlyAsTheKernelAllows) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to plant a file of another user's";
+    KernelProtection protect("/proc/sys/fs/protected_regular");
+    if (!protect.on()) GTEST_SKIP() << "the kernel's protection of files (fs.protected_regular) cannot be turned on";
+    struct Case {
+        const char* what;
+        const char* planted;  // the name another user's file has in the shared folder
+        bool fails;
+        const char* after;    // the planted file, and SCREEN.ANS as the saver finds it
+    };
+    const Case cases[] = {
+        {"another user's file under the name is refused", "SCREEN.ANS", true, "old | old"},
+        {"another user's file matching past case is passed over", "Screen.ans", false, "old | new"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto r = run_scenario(save_keys("shared/screen.ans", c.fails), [c](Drawing& d) {
+            fs::create_directory("SHARED");
+            ASSERT_EQ(chmod("SHARED", 01777), 0);
+            const std::string planted = std::string("SHARED/") + c.planted;
+            write_file(planted, old_drawing, 0666);
+            ASSERT_EQ(chown(planted.c_str(), nobody, nobody), 0);
+            save_pattern(d);
+            report("after.txt", which(read_file(planted)) + " | " + which(read_file("SHARED/SCREEN.ANS")));
+            report("facts.txt", facts(planted).substr(facts(planted).find(' ') + 1));
+            report("shared.txt", listing("SHARED"));
+        });
+        ASSERT_TRUE(r.body_returned) << r.err;
+        EXPECT_EQ(error_box_shown(r), c.fails);
+        EXPECT_EQ(file_of(r, "after.txt"), c.after);
+        EXPECT_EQ(file_of(r, "facts.txt"), "1 65534:65534 0666") << "the planted file is as it was";
+        EXPECT_EQ(file_of(r, "shared.txt"), c.fails ? "SCREEN.ANS" : std::string("SCREEN.ANS ") + c.planted)
+            << "nothing else left there";
+    }
+}
+
 // ---- what the new file keeps ------------------------------------------------------
 
 // The bytes of a POSIX ACL as the kernel keeps it in system.posix_acl_access:
@@ -355,15 +421,23 @@ TEST(SaveKeeps, AclsAndExtendedAttributes) {
     constexpr unsigned user_obj = 1, user = 2, group_obj = 4, group = 8, mask = 0x10, other = 0x20, none = ~0u;
     const std::string acl = acl_bytes({{user_obj, 6, none}, {user, 4, 2001}, {group_obj, 0, none}, {group, 6, 2004},
                                        {mask, 6, none}, {other, 4, none}});
+    // default:u:2001:rw-,default:g::r--,default:m::rw-,default:o::---, given by a folder
+    const std::string folder_acl =
+        acl_bytes({{user_obj, 6, none}, {user, 6, 2001}, {group_obj, 4, none}, {mask, 6, none}, {other, 0, none}});
     struct Case {
         const char* what;
         bool unprivileged;    // the saver is the file's owner, not root
         bool foreign_attr;    // an attribute only root may give a file (security.*)
         bool in_place;        // so the file stays the same one
+        bool has_acl;         // the old file has the ACL above, else none
+        bool folder_default;  // the folder gives new files an ACL (a default ACL)
     };
     const Case cases[] = {
-        {"the new file gets the ACL and the user attribute", false, false, false},
-        {"an attribute the new file cannot be given keeps the file, written in place", true, true, true},
+        {"the new file gets the ACL and the user attribute", false, false, false, true, false},
+        {"an attribute the new file cannot be given keeps the file, written in place", true, true, true, true, false},
+        {"the folder's default ACL is not given to the new file of one that had none", false, false, false, false,
+         true},
+        {"nor does it change the ACL the old file had", false, false, false, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -371,13 +445,15 @@ TEST(SaveKeeps, AclsAndExtendedAttributes) {
             std::printf("skipped: %s (needs root to set it up)\n", c.what);
             continue;
         }
-        const auto r = run_scenario(save_keys("screen.ans", false), [c, acl](Drawing& d) {
+        const auto r = run_scenario(save_keys("screen.ans", false), [c, acl, folder_acl](Drawing& d) {
             ASSERT_EQ(chmod(".", 0777), 0);
             write_file("SCREEN.ANS", old_drawing, 0664);
             if (c.unprivileged) {
                 ASSERT_EQ(chown("SCREEN.ANS", nobody, nobody), 0);
             }
-            if (setxattr("SCREEN.ANS", "system.posix_acl_access", acl.data(), acl.size(), 0) != 0 ||
+            if ((c.has_acl && setxattr("SCREEN.ANS", "system.posix_acl_access", acl.data(), acl.size(), 0) != 0) ||
+                (c.folder_default &&
+                 setxattr(".", "system.posix_acl_default", folder_acl.data(), folder_acl.size(), 0) != 0) ||
                 setxattr("SCREEN.ANS", "user.note", "moon", 4, 0) != 0) {
                 report("after.txt", std::string("no ACLs here: ") + std::strerror(errno));
                 return;
@@ -389,8 +465,10 @@ TEST(SaveKeeps, AclsAndExtendedAttributes) {
             if (c.unprivileged) become_unprivileged();
             save_pattern(d);
             const std::string after = facts("SCREEN.ANS");
+            const auto owner_and_mode = [](const std::string& f) { return f.substr(f.find(' ', f.find(' ') + 1) + 1); };
             report("after.txt", (before == after ? std::string("same file") : std::string("renamed over")) + " | " +
-                                    after.substr(after.find(' ', after.find(' ') + 1) + 1));
+                                    owner_and_mode(after));
+            report("before.txt", owner_and_mode(before));
             report("acl.bin", attribute("SCREEN.ANS", "system.posix_acl_access"));
             report("note.txt", attribute("SCREEN.ANS", "user.note"));
         });
@@ -398,11 +476,16 @@ TEST(SaveKeeps, AclsAndExtendedAttributes) {
         if (file_of(r, "after.txt").starts_with("no ACLs here")) GTEST_SKIP() << file_of(r, "after.txt");
         EXPECT_FALSE(error_box_shown(r));
         EXPECT_EQ(which(file_of(r, "SCREEN.ANS")), "new");
-        const std::string owner = c.unprivileged ? "65534:65534" : "0:0";
-        EXPECT_EQ(file_of(r, "after.txt"), std::string(c.in_place ? "same file" : "renamed over") + " | " + owner + " 0664");
-        EXPECT_EQ(file_of(r, "acl.bin") == acl, true) << "the named entries and the group's none stay";
+        // Whoever runs the tests owns the file, unless it was given away.
+        const std::string was = file_of(r, "before.txt");
+        EXPECT_EQ(was.substr(was.find(' ') + 1), "0664");
+        EXPECT_EQ(file_of(r, "after.txt"), std::string(c.in_place ? "same file" : "renamed over") + " | " + was);
+        if (c.has_acl)
+            EXPECT_EQ(file_of(r, "acl.bin") == acl, true) << "the named entries and the group's none stay";
+        else
+            EXPECT_EQ(file_of(r, "acl.bin"), "<none>") << "user 2001 of the folder's ACL may not read it";
         EXPECT_EQ(file_of(r, "note.txt"), "moon");
-        EXPECT_EQ(r.files.size(), 4u) << "nothing left beside it";
+        EXPECT_EQ(r.files.size(), 5u) << "nothing left beside it";
     }
 }
 
@@ -605,11 +688,12 @@ TEST(SaveClears, OnlyItsOwnTemporaryFilesOfSavesWhoseProcessIsGone) {
     for (const auto& [name, content] : r.files) names.push_back(name);
     std::vector<std::string> expected = {
         ".SCREEN.ANS." + live + ".k3J9xQ2a.tmp",
-        ".SCREEN.ANS." + dead + ".k3J9xQ2a.bak",
         ".OTHER.ANS." + dead + ".k3J9xQ2a.tmp",
         ".SCREEN.ANS.2024.12.tmp",
         ".notes.2024.12.tmp",
         "SCREEN.ANS", "dead.txt", "live.txt",
+        // The old content a killed save in place left gets a name of its own.
+        "SCREEN.ANS.bak",
         // The whole rescued drawing gets its name; the partial one and the
         // one whose content does not match its checksum go.
         "glyphmere.save"};
@@ -618,6 +702,190 @@ TEST(SaveClears, OnlyItsOwnTemporaryFilesOfSavesWhoseProcessIsGone) {
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(names, expected);
     EXPECT_EQ(file_of(r, "glyphmere.save"), drawing);
+    EXPECT_EQ(file_of(r, "SCREEN.ANS.bak"), "the old content of a save in place");
+}
+
+// A shared temporary folder can hold thousands of names: a save never lists
+// it, only this user's own folder there, where its saves keep what they
+// put in a temporary folder.
+TEST(SaveClears, InTheTemporaryFolderOnlyItsOwnFolderThere) {
+    const auto r = run_scenario(save_keys("screen.ans", false), [](Drawing& d) {
+        const pid_t gone = fork();
+        if (gone == 0) std::_Exit(0);
+        ASSERT_GT(gone, 0);
+        ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
+        const std::string stale = ".SCREEN.ANS." + std::to_string(gone) + ".k3J9xQ2a.tmp";
+        fs::create_directory("TMP");
+        setenv("TMPDIR", (fs::current_path() / "TMP").c_str(), 1);
+        const std::string own = "TMP/glyphmere-" + std::to_string(geteuid());
+        fs::create_directory(own);
+        ASSERT_EQ(chmod(own.c_str(), 0700), 0);
+        write_file("TMP/" + stale, "not looked for here", 0600);
+        write_file(own + "/" + stale, "part of a killed save's copy", 0600);
+        save_pattern(d);
+        report("after.txt", listing("TMP") + " | " + listing(own));
+        report("stale.txt", stale);
+    });
+    ASSERT_TRUE(r.body_returned) << r.err;
+    EXPECT_EQ(file_of(r, "after.txt"),
+              file_of(r, "stale.txt") + " glyphmere-" + std::to_string(geteuid()) + " | ");
+}
+
+// ---- what killed saves in place left ----------------------------------------------
+
+// A save in place killed part way leaves the file part new and the whole old
+// content hidden beside it; the next save, load or rescue in that folder
+// gives each such copy of a gone process a name of its own and says where,
+// and one whose content is already there goes instead.
+TEST(KilledSaves, LeaveTheOldContentToTheNextSaveLoadOrRescueUnderANameOfItsOwn) {
+    struct Caller {
+        const char* what;
+        std::vector<KeyCode> keys;
+        std::function<void(Drawing&)> run;
+    };
+    const Caller callers[] = {
+        {"a save", save_keys("screen.ans", false), [](Drawing& d) { save_pattern(d); }},
+        {"a load", keys(std::vector<KeyCode>(10, key::backspace), typed("other.ans"), std::vector<KeyCode>{key::enter}),
+         [](Drawing& d) { load_ansi(d); }},
+        {"a rescue", {}, [](Drawing& d) {
+             fresh_start(d);
+             paint_pattern(3, 24);
+             store_view(d);
+             install_rescue(d);
+             keep_rescue_copy();
+             tell_where_rescue_copy_is();
+         }},
+        {"the call itself", {}, [](Drawing&) { report("row.txt", keep_dead_backups("").row); }},
+    };
+    for (const Caller& c : callers) {
+        SCOPED_TRACE(c.what);
+        const auto r = run_scenario(c.keys, [&c](Drawing& d) {
+            const pid_t gone = fork();
+            if (gone == 0) std::_Exit(0);
+            ASSERT_GT(gone, 0);
+            ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
+            const std::string dead = std::to_string(gone), live = std::to_string(getppid());
+            fs::create_directory("TMP");
+            setenv("TMPDIR", (fs::current_path() / "TMP").c_str(), 1);
+            const std::string own = "TMP/glyphmere-" + std::to_string(geteuid());
+            fs::create_directory(own);
+            ASSERT_EQ(chmod(own.c_str(), 0700), 0);
+            struct Left {
+                std::string name, content;
+            };
+            const Left left[] = {
+                // Killed after writing the new drawing, before cutting off the old tail.
+                {"OTHER.ANS", "new drawing" + old_drawing.substr(11)},
+                {".OTHER.ANS." + dead + ".k3J9xQ2a.bak", old_drawing},
+                {".OTHER.ANS." + live + ".k3J9xQ2b.bak", "a save still going on"},
+                // Killed before it wrote anything: nothing to keep.
+                {"LOGO.ANS", "logo"},
+                {".LOGO.ANS." + dead + ".k3J9xQ2c.bak", "logo"},
+                // One kept already, and one that is not.
+                {"PIC.ANS", "pic, part new"},
+                {"PIC.ANS.bak", "pic as it was"},
+                {".PIC.ANS." + dead + ".k3J9xQ2d.bak", "pic as it was"},
+                {".PIC.ANS." + dead + ".k3J9xQ2e.bak", "pic before that"},
+                // Where a folder that took no new file sent its copy.
+                {own + "/.FAR.ANS." + dead + ".k3J9xQ2f.bak", "far as it was"},
+                {own + "/.FAR.ANS." + dead + ".k3J9xQ2g.tmp", "far, half copied"},
+            };
+            for (const Left& l : left) write_file(l.name, l.content, 0600);
+            c.run(d);
+            report("tmp.txt", listing(own));
+            report("far.txt", read_file(own + "/FAR.ANS.bak"));
+            report("live.txt", live);
+            end_program(0);
+        });
+        EXPECT_EQ(r.exit_status, 0) << r.err;
+        const std::string live = file_of(r, "live.txt");
+        EXPECT_EQ(file_of(r, "OTHER.ANS.bak"), old_drawing);
+        EXPECT_EQ(file_of(r, ".OTHER.ANS." + live + ".k3J9xQ2b.bak"), "a save still going on");
+        EXPECT_EQ(file_of(r, "LOGO.ANS.bak"), "<no file>");
+        EXPECT_EQ(file_of(r, "PIC.ANS.bak"), "pic as it was");
+        EXPECT_EQ(file_of(r, "PIC.ANS.bak.1"), "pic before that");
+        EXPECT_EQ(file_of(r, "far.txt"), "far as it was");
+        EXPECT_EQ(file_of(r, "tmp.txt"), "FAR.ANS.bak") << "and the half copy is gone";
+        int hidden = 0;
+        for (const auto& [name, content] : r.files) hidden += name.starts_with(".") ? 1 : 0;
+        EXPECT_EQ(hidden, 1) << "only the live save's copy stays hidden";
+        if (std::string(c.what) == "the call itself") {
+            const std::string row = file_of(r, "row.txt");
+            EXPECT_TRUE(row.starts_with("A save of ") && row.ends_with(" (and 2 more)") && row.size() <= 80) << row;
+            continue;
+        }
+        // Standard error names each, when the program ends.
+        for (const char* kept : {"OTHER.ANS.bak\n", "PIC.ANS.bak.1\n", "/FAR.ANS.bak\n"})
+            EXPECT_NE(r.err.find(kept), std::string::npos) << kept << " in: " << r.err;
+        EXPECT_NE(r.err.find("glyphmere: a save of OTHER.ANS was cut short; its old content is kept in "),
+                  std::string::npos)
+            << r.err;
+    }
+}
+
+// ---- another process's lease ---------------------------------------------------------
+
+// A lease on the file (another process's fcntl F_SETLEASE) keeps a plain
+// open waiting for the kernel's lease-break time, 45 s, with the stop signals
+// held off; the save waits it out asking whether to stop, and goes on as
+// soon as the holder lets go.
+TEST(SaveOpens, ALeasedFileIsWaitedForAskingWhetherToStop) {
+    struct Case {
+        const char* what;
+        bool holder_lets_go;  // answers the kernel's notice by giving the lease up
+        const char* result;
+    };
+    const Case cases[] = {
+        {"a stop while the holder keeps it ends the wait", false, "cut short"},
+        {"the save goes on once the holder lets go", true, "begun"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto r = run_scenario({}, [c] {
+            write_file("SCREEN.ANS", old_drawing, 0644);
+            int ready[2];
+            ASSERT_EQ(pipe(ready), 0);
+            const pid_t holder = fork();
+            if (holder == 0) {
+                // Gone with the scenario, should a blocking open end it first.
+                prctl(PR_SET_PDEATHSIG, SIGKILL);
+                static int fd = -1;
+                if (c.holder_lets_go) {
+                    std::signal(SIGIO, [](int) { fcntl(fd, F_SETLEASE, F_UNLCK); });
+                } else {
+                    std::signal(SIGIO, SIG_IGN);
+                }
+                fd = open("SCREEN.ANS", O_RDONLY);
+                const char leased = fcntl(fd, F_SETLEASE, F_RDLCK) == 0 ? 'y' : 'n';
+                if (write(ready[1], &leased, 1) != 1) std::_Exit(1);
+                for (;;) pause();
+            }
+            char leased = 0;
+            ASSERT_EQ(read(ready[0], &leased, 1), 1);
+            static Replacement file;
+            static int asked = 0;
+            file.cut_short = [] { return ++asked > 20; };
+            const bool begun = leased == 'y' && begin_replace(file, "SCREEN.ANS");
+            const int error = errno;
+            if (begun) {
+                out_put(file.out, reinterpret_cast<const std::uint8_t*>("new"), 3);
+                finish_replace(file);
+            }
+            kill(holder, SIGKILL);
+            waitpid(holder, nullptr, 0);
+            report("result.txt", leased != 'y'      ? "no leases here"
+                                 : begun            ? "begun"
+                                 : error == EINTR   ? "cut short"
+                                                    : std::strerror(error));
+            report("asked.txt", asked > 0 ? "asked" : "never asked");
+        });
+        ASSERT_TRUE(r.body_returned) << r.err;
+        if (file_of(r, "result.txt") == "no leases here") GTEST_SKIP() << "no leases on this file system";
+        EXPECT_EQ(file_of(r, "result.txt"), c.result);
+        EXPECT_EQ(file_of(r, "asked.txt"), "asked") << "the open did not block";
+        EXPECT_EQ(file_of(r, "SCREEN.ANS"), c.holder_lets_go ? "new" : old_drawing);
+        EXPECT_EQ(r.files.size(), 3u) << "nothing left beside it";
+    }
 }
 
 }  // namespace

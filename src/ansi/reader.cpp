@@ -11,6 +11,7 @@
 #include "ansi/feed.h"
 #include "ansi/trailer.h"
 #include "disk/file_out.h"
+#include "disk/leftovers.h"
 #include "disk/name_case.h"
 #include "disk/text_out.h"
 #include "screen/console.h"
@@ -37,11 +38,12 @@ Opened open_load_file(const char* typed, int& fd) {
     char name[path_bytes];
     if (!*typed || !name_on_disk(typed, name, sizeof name)) return Opened::not_found;
     fd = open(name, flags);
-    if (fd < 0 && errno == ENOENT) {
-        char found[path_bytes];
-        if (find_name_any_case(name, found, sizeof found)) fd = open(found, flags);
-    }
+    char found[path_bytes];
+    const bool past_case = fd < 0 && errno == ENOENT && find_name_any_case(name, found, sizeof found);
+    if (past_case) fd = open(found, flags);
     if (fd < 0) return Opened::not_found;
+    if (const KeptBackups& kept = keep_dead_backups(past_case ? found : name); kept.count > 0)
+        say_on_the_way_out(kept.lines);
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         close(fd);

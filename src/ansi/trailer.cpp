@@ -93,6 +93,10 @@ std::size_t saved_trailer(const Trailer& trailer, std::uint64_t art_bytes, int l
     out[0] = end_of_file_byte;
     std::memcpy(out + 1, trailer.bytes.data(), length);
     std::uint8_t* const record = out + 1 + length - sauce_record_bytes;
+    // The count says how many comment lines come before the record: those
+    // kept, whatever a record that had none, or not all of them, said.
+    const std::size_t block = length - sauce_record_bytes;
+    record[comments_at] = static_cast<std::uint8_t>(block > 0 ? (block - comment_id_bytes) / comment_line_bytes : 0);
     put_le(record + file_size_at, std::min<std::uint64_t>(art_bytes, UINT32_MAX), 4);
     put_le(record + width_at, 80, 2);
     put_le(record + lines_at, static_cast<std::uint64_t>(lines), 2);

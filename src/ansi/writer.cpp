@@ -6,6 +6,7 @@
 #include "ansi/encoder.h"
 #include "ansi/trailer.h"
 #include "disk/file_out.h"
+#include "disk/leftovers.h"
 #include "disk/name_case.h"
 #include "disk/text_out.h"
 #include "editor/drawing.h"
@@ -109,7 +110,9 @@ void save_ansi(Drawing& d) {
     // Copying a big file's old content aside takes a while; a stop signal
     // cuts it short, and ends the program here rather than after the box.
     file.cut_short = stop_signal_pending;
-    if (!named || !begin_replace(file, found)) {
+    const bool begun = named && begin_replace(file, found);
+    if (file.kept && file.kept->count > 0) say_on_the_way_out(file.kept->lines);
+    if (!begun) {
         poll_stop_signal();
         show_error("Drive not ready!");
         return;

@@ -1,8 +1,6 @@
 #include "disk/file_out.h"
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -15,14 +13,15 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "disk/leftovers.h"
 #include "disk/text_out.h"
 
 namespace {
 
-// Room left in a hidden name for what follows the file's own name (the
-// process id, the random part, a rescue's length and checksum, a suffix).
-constexpr std::size_t max_stem = 200;
-constexpr std::size_t random_chars = 8;
+// How long a lease another process holds on the target may keep the save
+// from opening it: longer than the kernel lets a lease holder take
+// (lease-break-time, 45 s by default), after which the kernel breaks it.
+constexpr long lease_wait_ms = 60'000;
 
 bool flush_buffer(OutFile& out) {
     if (!out.failed && out.used > 0 && !write_all(out.fd, out.buf.data(), out.used)) out.failed = true;
@@ -35,15 +34,12 @@ void close_fd(int& fd) {
     fd = -1;
 }
 
-bool is_alnum(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
 // Letters and digits from the kernel's random source; should it fail, from
 // what differs between two calls of this process (still unpredictable
 // enough to make a collision unlikely, and O_EXCL catches one).
 void random_part(char* out) {
     static constexpr char alphabet[] = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
-    std::uint8_t bytes[random_chars];
+    std::uint8_t bytes[hidden_random_chars];
     if (getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bytes)) {
         static std::uint64_t calls = 0;
         timespec t{};
@@ -56,114 +52,7 @@ void random_part(char* out) {
             b = static_cast<std::uint8_t>(mix >> 56);
         }
     }
-    for (std::size_t i = 0; i < random_chars; ++i) out[i] = alphabet[bytes[i] % (sizeof alphabet - 1)];
-}
-
-// The parts of a hidden name .STEM.PID.RANDOM[.LENGTH-SUM].tmp.
-struct HiddenName {
-    const char* stem;
-    std::size_t stem_len;
-    long pid;
-    bool rescue;  // has the length and checksum of a rescued drawing
-    unsigned long long length;
-    std::uint32_t sum;
-};
-
-// Splits off the last ".part" before `end`: its start, or 0 when there is none.
-std::size_t last_part(const char* name, std::size_t end) {
-    std::size_t dot = end;
-    while (dot > 1 && name[dot - 1] != '.') --dot;
-    return dot > 1 ? dot : 0;
-}
-
-bool parse_hidden(const char* name, HiddenName& h) {
-    const std::size_t len = std::strlen(name);
-    if (len < 6 || name[0] != '.' || std::strcmp(name + len - 4, ".tmp") != 0) return false;
-    std::size_t end = len - 4;
-    std::size_t at = last_part(name, end);
-    if (at == 0) return false;
-    // LENGTH-SUM: digits, a dash, eight hexadecimal digits.
-    h.rescue = false;
-    if (const char* dash = static_cast<const char*>(std::memchr(name + at, '-', end - at))) {
-        const std::size_t d = static_cast<std::size_t>(dash - name);
-        if (d == at || d - at > 20 || end - d - 1 != 8) return false;
-        h.length = 0;
-        for (std::size_t i = at; i < d; ++i) {
-            if (!is_digit(name[i])) return false;
-            h.length = h.length * 10 + static_cast<unsigned>(name[i] - '0');
-        }
-        h.sum = 0;
-        for (std::size_t i = d + 1; i < end; ++i) {
-            const char c = name[i];
-            const int v = is_digit(c) ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
-            if (v < 0) return false;
-            h.sum = h.sum << 4 | static_cast<std::uint32_t>(v);
-        }
-        h.rescue = true;
-        end = at - 1;
-        at = last_part(name, end);
-        if (at == 0) return false;
-    }
-    if (end - at != random_chars) return false;
-    for (std::size_t i = at; i < end; ++i)
-        if (!is_alnum(name[i])) return false;
-    end = at - 1;
-    at = last_part(name, end);
-    if (at == 0 || end == at || end - at > 10) return false;
-    h.pid = 0;
-    for (std::size_t i = at; i < end; ++i) {
-        if (!is_digit(name[i])) return false;
-        h.pid = h.pid * 10 + (name[i] - '0');
-    }
-    h.stem = name + 1;
-    h.stem_len = at - 2;
-    return h.stem_len > 0 && h.pid > 0;
-}
-
-bool stem_is(const HiddenName& h, const char* base) {
-    std::size_t n = std::strlen(base);
-    if (n > max_stem) n = max_stem;
-    return h.stem_len == n && std::memcmp(h.stem, base, n) == 0;
-}
-
-// A hidden file of ours whose process has gone: this user's, or one that
-// has the owner and group of the file it stands for (`owner`, when there is
-// one), as a save gives the new file of another user's before it renames it.
-bool stale_and_ours(int dir_fd, const char* name, const HiddenName& h, const struct stat* owner) {
-    struct stat st;
-    if (fstatat(dir_fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) return false;
-    const bool ours = st.st_uid == geteuid() || (owner && st.st_uid == owner->st_uid && st.st_gid == owner->st_gid);
-    if (!ours) return false;
-    if (h.pid == getpid()) return false;
-    return kill(static_cast<pid_t>(h.pid), 0) != 0 && errno == ESRCH;
-}
-
-// Whether the rescued drawing left under `name` is all there.
-bool rescue_is_whole(int dir_fd, const char* name, const HiddenName& h) {
-    const int fd = openat(dir_fd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat st;
-    bool whole = fstat(fd, &st) == 0 && static_cast<unsigned long long>(st.st_size) == h.length;
-    std::uint32_t sum = 0;
-    static std::uint8_t block[4096];
-    for (ssize_t got; whole && (got = read(fd, block, sizeof block)) != 0;) {
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) whole = false;
-        else sum = checksum(sum, block, static_cast<std::size_t>(got));
-    }
-    close(fd);
-    return whole && sum == h.sum;
-}
-
-// Gives the file `from` of the folder the name `to` unless something has it.
-bool give_new_name(int dir_fd, const char* from, const char* to) {
-    if (linkat(dir_fd, from, dir_fd, to, 0) == 0) {
-        unlinkat(dir_fd, from, 0);
-        return true;
-    }
-    if (errno == EEXIST) return false;
-    // Some file systems (FAT, some network ones) have no hard links.
-    return renameat2(dir_fd, from, dir_fd, to, RENAME_NOREPLACE) == 0;
+    for (std::size_t i = 0; i < hidden_random_chars; ++i) out[i] = alphabet[bytes[i] % (sizeof alphabet - 1)];
 }
 
 constexpr std::array<std::uint32_t, 256> crc_table = [] {
@@ -225,12 +114,20 @@ bool usable_base(const char* base) {
     return *base && std::strcmp(base, ".") != 0 && std::strcmp(base, "..") != 0 && std::strlen(base) < name_bytes;
 }
 
+// The backup of a save in place is no longer needed: it goes, and so does
+// the folder of this user's that held it in a temporary folder, once empty.
+void remove_backup(Replacement& r) {
+    unlinkat(r.backup_dir_fd >= 0 ? r.backup_dir_fd : r.dir_fd, r.backup_name, 0);
+    if (r.backup_parent_fd >= 0) unlinkat(r.backup_parent_fd, r.backup_folder, AT_REMOVEDIR);
+}
+
 // The save failed or was refused: nothing of it stays.
 bool drop(Replacement& r) {
     const int error = errno;
     close_fd(r.out.fd);
     if (r.temp[0] && r.dir_fd >= 0) unlinkat(r.dir_fd, r.temp, 0);
     r.temp[0] = 0;
+    if (r.backup_fd >= 0) remove_backup(r);
     if (r.made_target && r.target_fd >= 0) {
         // Only the empty file made for a dangling link, if it is still that.
         struct stat mine, now;
@@ -243,6 +140,7 @@ bool drop(Replacement& r) {
     close_fd(r.backup_fd);
     close_fd(r.dir_fd);
     close_fd(r.backup_dir_fd);
+    close_fd(r.backup_parent_fd);
     errno = error;
     return false;
 }
@@ -269,8 +167,43 @@ bool make_backup(Replacement& r, int dir_fd, const char* dir) {
     return true;
 }
 
+// Where the file's own folder takes no backup: this user's own folder in a
+// temporary folder (the one place a later save looks for what a killed save
+// left there), else a fresh private folder there. False when none takes it.
+bool back_up_in_temporary_folder(Replacement& r) {
+    const char* tmps[2];
+    const int n = temporary_folders(tmps);
+    for (int i = 0; i < n; ++i) {
+        const int parent = open_folder(tmps[i]);
+        if (parent < 0) continue;
+        for (const bool fresh : {false, true}) {
+            char folder[name_bytes];
+            const int fd = fresh ? make_private_folder(parent, folder) : own_temporary_folder(parent, true, folder);
+            if (fd < 0) continue;
+            char path[path_bytes];
+            TextOut(path, sizeof path).add(tmps[i]).add("/").add(folder);
+            if (make_backup(r, fd, path)) {
+                r.backup_dir_fd = fd;
+                r.backup_parent_fd = parent;
+                std::strcpy(r.backup_folder, folder);
+                return true;
+            }
+            const int error = errno;
+            close(fd);
+            unlinkat(parent, folder, AT_REMOVEDIR);
+            errno = error;
+            if (error == EINTR && r.cut_short) {
+                close(parent);
+                return false;
+            }
+        }
+        close(parent);
+    }
+    return false;
+}
+
 // The file is written where it is, so that every name it has and its owner
-// stay. Its old content goes to a backup first, beside it or else in the
+// stay. Its old content goes to a backup first, beside it or else in a
 // temporary folder (when the file's own folder takes no new file, or not
 // one so big); without a backup nothing is written.
 bool begin_in_place(Replacement& r, const char* real_dir) {
@@ -282,9 +215,7 @@ bool begin_in_place(Replacement& r, const char* real_dir) {
     r.out.used = 0;
     if (!make_backup(r, r.dir_fd, real_dir)) {
         if (errno == EINTR && r.cut_short) return drop(r);
-        const char* tmp = temporary_folder();
-        r.backup_dir_fd = open_folder(tmp);
-        if (r.backup_dir_fd < 0 || !make_backup(r, r.backup_dir_fd, tmp)) return drop(r);
+        if (!back_up_in_temporary_folder(r)) return drop(r);
     }
     // The new content starts at the beginning (looking for data moved the offset).
     if (lseek(r.target_fd, 0, SEEK_SET) != 0) return drop(r);
@@ -304,24 +235,55 @@ bool finish_in_place(Replacement& r) {
     const bool closed = close(out.fd) == 0;
     out.fd = -1;
     close_fd(r.backup_fd);
-    const int backup_dir = r.backup_dir_fd >= 0 ? r.backup_dir_fd : r.dir_fd;
     if (whole && closed)
-        unlinkat(backup_dir, r.backup_name, 0);
+        remove_backup(r);
     else
         r.backup_kept = true;
     close_fd(r.dir_fd);
     close_fd(r.backup_dir_fd);
+    close_fd(r.backup_parent_fd);
     return written && closed;
 }
 
-// The target exists (target_fd open on it): works out the folder it is
-// really in, then starts the save there.
+// A read-only file stays protected, as it would against writing in place,
+// and root gets no exception; anything but a regular file is not ours to
+// replace.
+bool replaceable(const struct stat& st) { return S_ISREG(st.st_mode) && (st.st_mode & 0222) != 0; }
+
+// Opens the file `name` to write to it the way any program does, O_CREAT
+// included: only such an open gets every check the kernel makes
+// (fs.protected_regular judges opens that may create). Without blocking:
+// another process's lease would keep the open waiting, the stop signals
+// held off, until the kernel breaks it; the lease is waited out here
+// instead, asking cut_short between tries.
+int open_to_write(const char* name, bool (*cut_short)()) {
+    constexpr int how = O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    for (long waited = 0;; waited += 10) {
+        int fd = open(name, O_RDWR | how, 0666);
+        if (fd < 0 && errno == EACCES) fd = open(name, O_WRONLY | how, 0666);
+        if (fd >= 0 || errno != EWOULDBLOCK || waited >= lease_wait_ms) return fd;
+        if (cut_short && cut_short()) {
+            errno = EINTR;
+            return -1;
+        }
+        const timespec pause{0, 10'000'000};
+        nanosleep(&pause, nullptr);
+    }
+}
+
+// The new file gets exactly the old one's permissions: where the old file
+// has no ACL, none that the folder's default ACL gave the new one stays.
+bool drop_inherited_acl(int old_fd, int new_fd) {
+    static constexpr char acl[] = "system.posix_acl_access";
+    if (fgetxattr(old_fd, acl, nullptr, 0) >= 0 || (errno != ENODATA && errno != ENOTSUP)) return true;
+    return fremovexattr(new_fd, acl) == 0 || errno == ENODATA || errno == ENOTSUP;
+}
+
+// The target exists (target_fd open on it to be written): works out the
+// folder it is really in, then starts the save there.
 bool begin_existing(Replacement& r) {
     struct stat st;
-    // A read-only file stays protected, as it would against writing in place,
-    // and root gets no exception; anything but a regular file is not ours to
-    // replace.
-    if (fstat(r.target_fd, &st) != 0 || !S_ISREG(st.st_mode) || (st.st_mode & 0222) == 0) return drop(r);
+    if (fstat(r.target_fd, &st) != 0 || !replaceable(st)) return drop(r);
     char proc[64];
     TextOut(proc, sizeof proc).add("/proc/self/fd/").add_number(static_cast<unsigned>(r.target_fd));
     const ssize_t n = readlink(proc, r.target, sizeof r.target - 1);
@@ -338,19 +300,8 @@ bool begin_existing(Replacement& r) {
     if (r.dir_fd < 0 || fstatat(r.dir_fd, r.base, &there, AT_SYMLINK_NOFOLLOW) != 0 || there.st_ino != st.st_ino ||
         there.st_dev != st.st_dev)
         return drop(r);
-    // The kernel says whether this process may write the file: opened anew
-    // for it, through the descriptor, never through the name again.
-    int fd = open(proc, O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0 && errno == EACCES) fd = open(proc, O_WRONLY | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return drop(r);
-    close(r.target_fd);
-    r.target_fd = fd;
-
+    r.kept = &keep_dead_backups_in(r.dir_fd, dir);
     sweep_stale(r.dir_fd, r.base);
-    if (const int tmp = open_folder(temporary_folder()); tmp >= 0) {
-        sweep_stale(tmp, r.base);
-        close(tmp);
-    }
 
     // A rename would leave the other names with the old drawing.
     if (st.st_nlink > 1) return begin_in_place(r, dir);
@@ -363,9 +314,10 @@ bool begin_existing(Replacement& r) {
     }
     // The new file must be the old one's in all but content; where it cannot
     // have its owner, group or attributes, the old file is kept and written
-    // in place. It was made 0600, so nobody else could open it meanwhile; the
-    // bits widen only once owner and group are set (which may clear set-id
-    // bits), and the ACL comes last, as it rules the group bits.
+    // in place. It was made 0600, so nobody else could open it meanwhile.
+    // Owner and group come first (setting them may clear set-id bits), then
+    // the ACL, which states the old file's rights whole, then the bits: they
+    // widen last, once no right is wider than the old file gives.
     const auto back_to_in_place = [&r, &dir] {
         close_fd(r.out.fd);
         unlinkat(r.dir_fd, r.temp, 0);
@@ -373,8 +325,9 @@ bool begin_existing(Replacement& r) {
         return begin_in_place(r, dir);
     };
     if (fchown(r.out.fd, st.st_uid, st.st_gid) != 0) return back_to_in_place();
+    if (!copy_attributes(r.target_fd, r.out.fd) || !drop_inherited_acl(r.target_fd, r.out.fd))
+        return back_to_in_place();
     if (fchmod(r.out.fd, st.st_mode & 07777) != 0) return drop(r);
-    if (!copy_attributes(r.target_fd, r.out.fd)) return back_to_in_place();
     return true;
 }
 
@@ -386,11 +339,8 @@ bool begin_new(Replacement& r, const char* name) {
     TextOut(r.target, sizeof r.target).add(name);
     r.dir_fd = open_folder(dir);
     if (r.dir_fd < 0) return false;
+    r.kept = &keep_dead_backups_in(r.dir_fd, dir);
     sweep_stale(r.dir_fd, r.base);
-    if (const int tmp = open_folder(temporary_folder()); tmp >= 0) {
-        sweep_stale(tmp, r.base);
-        close(tmp);
-    }
     r.out.failed = false;
     r.out.used = 0;
     r.out.fd = create_hidden(r.dir_fd, r.base, ".tmp", r.temp);
@@ -415,9 +365,44 @@ bool write_all(int fd, const void* bytes, std::size_t n, off_t offset) {
     return true;
 }
 
-const char* temporary_folder() {
+int temporary_folders(const char* (&out)[2]) {
     const char* tmp = std::getenv("TMPDIR");
-    return tmp && *tmp ? tmp : "/tmp";
+    int n = 0;
+    if (tmp && *tmp && std::strcmp(tmp, "/tmp") != 0 && std::strcmp(tmp, "/tmp/") != 0) out[n++] = tmp;
+    out[n++] = "/tmp";
+    return n;
+}
+
+namespace {
+
+// A folder of this user's: a real folder (never a link), private.
+int open_own_folder(int parent_fd, const char* name) {
+    const int fd = openat(parent_fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct stat st;
+    if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & 077) == 0) return fd;
+    close(fd);
+    errno = EEXIST;
+    return -1;
+}
+
+}  // namespace
+
+int own_temporary_folder(int parent_fd, bool make, char* name) {
+    TextOut(name, name_bytes).add("glyphmere-").add_number(geteuid());
+    if (make && mkdirat(parent_fd, name, 0700) != 0 && errno != EEXIST) return -1;
+    return open_own_folder(parent_fd, name);
+}
+
+int make_private_folder(int parent_fd, char* name) {
+    for (int tries = 0; tries < 100; ++tries) {
+        char random[hidden_random_chars];
+        random_part(random);
+        TextOut(name, name_bytes).add("glyphmere-").add(random, hidden_random_chars);
+        if (mkdirat(parent_fd, name, 0700) == 0) return open_own_folder(parent_fd, name);
+        if (errno != EEXIST) return -1;
+    }
+    return -1;
 }
 
 const char* process_id_text() {
@@ -442,14 +427,14 @@ void sync_folder(int dir_fd) {
 
 int create_hidden(int dir_fd, const char* base, const char* tail, char* name) {
     std::size_t stem = std::strlen(base);
-    if (stem > max_stem) stem = max_stem;
+    if (stem > hidden_stem_max) stem = hidden_stem_max;
     // A fresh random part at each try: names another user made in advance
     // cannot all be guessed.
     for (int tries = 0; tries < 100; ++tries) {
-        char random[random_chars];
+        char random[hidden_random_chars];
         random_part(random);
         TextOut t(name, name_bytes);
-        t.add(".").add(base, stem).add(".").add(process_id_text()).add(".").add(random, random_chars).add(tail);
+        t.add(".").add(base, stem).add(".").add(process_id_text()).add(".").add(random, hidden_random_chars).add(tail);
         if (!t.fits()) {
             errno = ENAMETOOLONG;
             return -1;
@@ -458,6 +443,16 @@ int create_hidden(int dir_fd, const char* base, const char* tail, char* name) {
         if (fd >= 0 || errno != EEXIST) return fd;
     }
     return -1;
+}
+
+bool give_new_name(int dir_fd, const char* from, const char* to) {
+    if (linkat(dir_fd, from, dir_fd, to, 0) == 0) {
+        unlinkat(dir_fd, from, 0);
+        return true;
+    }
+    if (errno == EEXIST) return false;
+    // Some file systems (FAT, some network ones) have no hard links.
+    return renameat2(dir_fd, from, dir_fd, to, RENAME_NOREPLACE) == 0;
 }
 
 bool take_numbered_name(int dir_fd, const char* temp, const char* base, char* taken) {
@@ -479,35 +474,6 @@ std::uint32_t checksum(std::uint32_t sum, const std::uint8_t* bytes, std::size_t
     std::uint32_t c = ~sum;
     for (std::size_t i = 0; i < n; ++i) c = crc_table[(c ^ bytes[i]) & 0xFF] ^ (c >> 8);
     return ~c;
-}
-
-void sweep_stale(int dir_fd, const char* base) {
-    const int fd = openat(dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    struct stat target;
-    const bool has_target = fstatat(fd, base, &target, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(target.st_mode);
-    // Read with the system call itself: opendir allocates, and the rescue
-    // sweeps from a signal handler too.
-    alignas(dirent64) static char entries[8192];
-    for (ssize_t got; (got = getdents64(fd, entries, sizeof entries)) > 0;) {
-        for (ssize_t at = 0; at < got;) {
-            const auto* e = reinterpret_cast<const dirent64*>(entries + at);
-            at += e->d_reclen;
-            HiddenName h;
-            if (!parse_hidden(e->d_name, h)) continue;
-            const bool own_temp = !h.rescue && stem_is(h, base);
-            const bool rescue_temp = h.rescue && stem_is(h, rescue_file_name);
-            if (!(own_temp || rescue_temp) || !stale_and_ours(fd, e->d_name, h, own_temp && has_target ? &target : nullptr))
-                continue;
-            char taken[name_bytes];
-            if (rescue_temp && rescue_is_whole(fd, e->d_name, h)) {
-                take_numbered_name(fd, e->d_name, rescue_file_name, taken);
-            } else {
-                unlinkat(fd, e->d_name, 0);
-            }
-        }
-    }
-    close(fd);
 }
 
 bool copy_data(int from, int to, long long size, std::array<std::uint8_t, 4096>& buf, bool (*cut_short)()) {
@@ -564,22 +530,32 @@ bool out_finish(OutFile& out) {
 
 bool begin_replace(Replacement& r, const char* name) {
     r.in_place = r.made_target = r.backup_kept = false;
-    r.dir_fd = r.target_fd = r.backup_fd = r.backup_dir_fd = r.out.fd = -1;
-    r.temp[0] = r.backup[0] = r.backup_name[0] = r.target[0] = 0;
+    r.dir_fd = r.target_fd = r.backup_fd = r.backup_dir_fd = r.backup_parent_fd = r.out.fd = -1;
+    r.temp[0] = r.backup[0] = r.backup_name[0] = r.backup_folder[0] = r.target[0] = 0;
+    r.kept = nullptr;
     if (!*name) return false;
-    // The kernel follows the links, where it allows that.
-    r.target_fd = open(name, O_PATH | O_CLOEXEC);
-    if (r.target_fd >= 0) return begin_existing(r);
-    if (errno != ENOENT) return false;
-    struct stat st;
-    if (lstat(name, &st) != 0 || !S_ISLNK(st.st_mode)) return begin_new(r, name);
-    // A link to a file not there yet: the kernel makes that file, where it
-    // lets this process follow the link, and the save replaces it. Should the
-    // save fail, the empty file goes again.
-    r.target_fd = open(name, O_RDWR | O_CREAT | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0666);
+    // What the name is, before it is opened to be written: the kernel
+    // follows the links, where it allows that, and nothing but a file with a
+    // write bit is opened (never a device or a FIFO).
+    struct stat was;
+    const int probe = open(name, O_PATH | O_CLOEXEC);
+    if (probe >= 0) {
+        const bool fit = fstat(probe, &was) == 0 && replaceable(was);
+        close(probe);
+        if (!fit) return false;
+    } else {
+        if (errno != ENOENT) return false;
+        // A link to a file not there yet: the kernel makes that file, where
+        // it lets this process follow the link, and the save replaces it.
+        // Should the save fail, the empty file goes again.
+        if (lstat(name, &was) != 0 || !S_ISLNK(was.st_mode)) return begin_new(r, name);
+    }
+    r.target_fd = open_to_write(name, r.cut_short);
     if (r.target_fd < 0) return false;
-    struct stat made;
-    r.made_target = fstat(r.target_fd, &made) == 0 && made.st_size == 0 && made.st_uid == geteuid();
+    struct stat now;
+    // (Or the file went between the two opens, and this one made it anew.)
+    r.made_target = fstat(r.target_fd, &now) == 0 && now.st_size == 0 && now.st_uid == geteuid() &&
+                    (probe < 0 || now.st_ino != was.st_ino || now.st_dev != was.st_dev);
     return begin_existing(r);
 }
 

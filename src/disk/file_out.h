@@ -14,7 +14,8 @@
 // The program's own files (the new content before its rename, the copy of
 // an old content, a rescued drawing before it takes its name) are hidden
 // beside their file as .NAME.PID.RANDOM plus a suffix, created 0600 with
-// O_EXCL under a fresh random part at each try.
+// O_EXCL under a fresh random part at each try. What killed saves leave of
+// them is cleared or kept by disk/leftovers.h.
 #pragma once
 
 #include <sys/types.h>
@@ -23,8 +24,14 @@
 #include <cstddef>
 #include <cstdint>
 
+struct KeptBackups;
+
 constexpr std::size_t path_bytes = 4096;
 constexpr std::size_t name_bytes = 256;
+// A hidden name keeps at most this much of its file's name, and a random
+// part of this many letters and digits.
+constexpr std::size_t hidden_stem_max = 200;
+constexpr std::size_t hidden_random_chars = 8;
 
 // The name the rescue keeps drawings under (and .1, .2 ... when taken).
 constexpr char rescue_file_name[] = "glyphmere.save";
@@ -45,8 +52,10 @@ bool write_all(int fd, const void* bytes, std::size_t n, off_t offset = -1);
 // when any of that, or any write before, failed. The file is closed either way.
 bool out_finish(OutFile& out);
 
-// $TMPDIR, else /tmp.
-const char* temporary_folder();
+// The temporary folders, in the order to try them: $TMPDIR when it is set,
+// then /tmp (once, when the two are the same). Fills `out` and returns how
+// many it holds.
+int temporary_folders(const char* (&out)[2]);
 // This process's id as text, made once per process (again after a fork).
 const char* process_id_text();
 
@@ -62,6 +71,17 @@ void sync_folder(int dir_fd);
 // to name (name_bytes). -1 when none can be made (errno says why).
 int create_hidden(int dir_fd, const char* base, const char* tail, char* name);
 
+// This user's own folder in the temporary folder parent_fd, for the copies
+// of old contents that saves in place keep there: glyphmere-UID, made 0700
+// first when `make` is set. Its name goes to `name` (name_bytes). Open for
+// reading (so it can be listed) only when it is a real folder, this user's
+// and private; -1 otherwise (one another user made ahead is left alone).
+int own_temporary_folder(int parent_fd, bool make, char* name);
+// A new private folder (0700) in parent_fd under a fresh random name,
+// glyphmere-RANDOM, open for reading; its name goes to `name` (name_bytes).
+// -1 when none can be made.
+int make_private_folder(int parent_fd, char* name);
+
 // Gives the finished file `temp` of the folder the first of `base`,
 // `base`.1, `base`.2 ... up to .999 that nothing has yet, without replacing
 // anything: a hard link, or a rename that refuses to replace where the file
@@ -69,18 +89,14 @@ int create_hidden(int dir_fd, const char* base, const char* tail, char* name);
 // `temp` gone); false otherwise, `temp` kept.
 bool take_numbered_name(int dir_fd, const char* temp, const char* base, char* taken);
 
+// Gives the file `from` of the folder the name `to` unless something has it
+// (errno EEXIST then): a hard link, or a rename that refuses to replace
+// where the file system has no hard links.
+bool give_new_name(int dir_fd, const char* from, const char* to);
+
 // A rescued drawing's hidden name ends in .LENGTH-CHECKSUM.tmp: a copy left
 // by a rescue that was killed before it took its name can be told whole.
 std::uint32_t checksum(std::uint32_t sum, const std::uint8_t* bytes, std::size_t n);
-
-// Clears what killed saves and rescues of this user left in the folder
-// dir_fd: the hidden temporary files of `base` whose process is gone are
-// removed, and a rescued drawing left whole before it took its name becomes
-// the next glyphmere.save.N (a partial one is removed). Nothing else is
-// touched: other names, other users' files (but a new file for `base` that
-// a save had given base's own owner and group), the copies of old contents
-// (.bak), files of processes still running.
-void sweep_stale(int dir_fd, const char* base);
 
 // Copies the first `size` bytes of `from` to the start of the new, empty
 // file `to`, only where `from` holds data (holes stay holes), and flushes
@@ -97,6 +113,10 @@ struct Replacement {
     char backup[path_bytes];  // the old content, when the target is written in place
     int backup_dir_fd = -1;
     char backup_name[name_bytes];
+    // A backup in a temporary folder is in a folder of this user's there
+    // (backup_folder in backup_parent_fd), removed again once it is empty.
+    int backup_parent_fd = -1;
+    char backup_folder[name_bytes];
     bool in_place = false;
     bool made_target = false;  // a dangling link's file, created empty for the save
     long long old_size = 0;
@@ -104,17 +124,27 @@ struct Replacement {
     // After a failed save in place whose old content could not be put back:
     // `backup` is then the one whole copy of it.
     bool backup_kept = false;
-    // Asked while the old content is copied aside (a big file takes long).
+    // Asked while the old content is copied aside (a big file takes long)
+    // and while another process's lease keeps the file from being opened.
     bool (*cut_short)() = nullptr;
+    // What begin_replace found in the target's folder that earlier saves,
+    // killed part way, had left (null when it did not get that far).
+    const KeptBackups* kept = nullptr;
     OutFile out;
 };
 
-// Starts replacing the file `name` (or creating it). The kernel follows
-// symbolic links, so that the file they point to is the one replaced where
-// it allows that; an existing target must be a regular file with a write
-// permission bit that this process may write (root included), and its
-// owner, group, permission bits and extended attributes (ACLs among them)
-// carry over. False when nothing can be written; nothing is left behind then.
+// Starts replacing the file `name` (or creating it). An existing target is
+// opened by its name as any program opens a file to write to it, so every
+// check the kernel makes then applies: symbolic links are followed where it
+// allows that (fs.protected_symlinks), another user's file in a shared
+// sticky folder is refused where fs.protected_regular says so, and the
+// permissions. It must be a regular file with a write permission bit (root
+// included). A lease another process holds on it is waited out (the
+// kernel's lease-break-time), asking cut_short meanwhile. Its owner, group,
+// permission bits and extended attributes (ACLs among them) carry over, and
+// a new file has no more than the old one had: never an ACL the folder would
+// pass on to it where the old file had none. False when nothing can be
+// written; nothing is left behind then.
 bool begin_replace(Replacement& r, const char* name);
 // Finishes the file: renames it over the target, or in place truncates and
 // flushes the target and drops the copy of its old content. On any failure

@@ -1,7 +1,9 @@
 #include "disk/name_case.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -20,10 +22,23 @@ bool same_ignoring_case(const char* a, const char* b, std::size_t len) {
     return true;
 }
 
+// In a shared sticky folder (such as /tmp) anyone may leave a name, and the
+// kernel refuses to follow or write into another user's there
+// (fs.protected_symlinks, fs.protected_regular): a file to save under is
+// never taken past case from a name that is neither this user's nor the
+// folder owner's.
+bool planted(DIR* d, const char* name) {
+    struct stat dir, st;
+    return fstat(dirfd(d), &dir) == 0 && (dir.st_mode & S_ISVTX) &&
+           fstatat(dirfd(d), name, &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_uid != geteuid() &&
+           st.st_uid != dir.st_uid;
+}
+
 // The component path[start, start + len) does not exist as written: it is
 // replaced by the first entry of its directory (path[0, start)) in byte
-// order that matches it ignoring case. False when none does.
-bool match_component(char* path, std::size_t start, std::size_t len) {
+// order that matches it ignoring case (for a file to save under, not one
+// planted by another user). False when none does.
+bool match_component(char* path, std::size_t start, std::size_t len, bool to_save) {
     char dir[2] = ".";
     const char* dir_name = dir;
     char saved = 0;
@@ -42,6 +57,7 @@ bool match_component(char* path, std::size_t start, std::size_t len) {
     bool found = false;
     while (const dirent* e = readdir(d)) {
         if (std::strlen(e->d_name) != len || !same_ignoring_case(e->d_name, path + start, len)) continue;
+        if (to_save && planted(d, e->d_name)) continue;
         if (!found || std::memcmp(e->d_name, best, len) < 0) {
             std::memcpy(best, e->d_name, len);
             found = true;
@@ -76,7 +92,8 @@ bool find_any_case(const char* name, char* found, std::size_t size, bool last_ma
         found[end] = after;
         const bool dots = (len == 1 && found[start] == '.') || (len == 2 && found[start] == '.' && found[start + 1] == '.');
         const bool last = end == total;
-        if (!exists && (dots || len > 255 || !match_component(found, start, len)) && !(last && last_may_be_new))
+        if (!exists && (dots || len > 255 || !match_component(found, start, len, last && last_may_be_new)) &&
+            !(last && last_may_be_new))
             return false;
         start = end;
     }

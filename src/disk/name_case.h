@@ -22,6 +22,8 @@ bool find_name_any_case(const char* name, char* found, std::size_t size);
 
 // The same for a name to save under: every folder must be found as above,
 // but the file itself may be new. A file whose name equals it ignoring case
-// is taken (the exact one first, else the first in byte order); when there
-// is none the name stays as typed. False when a folder matches nothing.
+// is taken (the exact one first, else the first in byte order), but in a
+// sticky folder not one that is neither this user's nor the folder owner's;
+// when there is none the name stays as typed. False when a folder matches
+// nothing.
 bool find_save_name(const char* name, char* found, std::size_t size);

@@ -29,8 +29,9 @@ constexpr long lease_wait_ms = 60'000;
 // writer for ever, and a file under another process's lease would wait for
 // the lease to be broken while the stop signals are held off. A lease is
 // waited out here with the stop signals live. Only a regular file counts;
-// one in the working folder must also be this user's (or root's) and not
-// writable by others, since anyone may leave a file there. -1 when the file
+// one in the working folder must also be this user's (or root's) and
+// writable by nobody else (neither others nor its group), since anyone may
+// leave a file there. -1 when the file
 // is not there or not fit (errno ENOENT) or cannot be opened (errno why).
 int open_pages(const char* path, bool in_working_folder) {
     for (long waited = 0;; waited += 10) {
@@ -44,7 +45,8 @@ int open_pages(const char* path, bool in_working_folder) {
         if (fd < 0) return -1;
         struct stat st;
         const bool fit = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-                         (!in_working_folder || ((st.st_uid == geteuid() || st.st_uid == 0) && !(st.st_mode & S_IWOTH)));
+                         (!in_working_folder ||
+                          ((st.st_uid == geteuid() || st.st_uid == 0) && !(st.st_mode & (S_IWOTH | S_IWGRP))));
         if (fit) return fd;
         close(fd);
         errno = ENOENT;

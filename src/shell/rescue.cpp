@@ -11,6 +11,7 @@
 #include "ansi/art.h"
 #include "ansi/encoder.h"
 #include "disk/file_out.h"
+#include "disk/leftovers.h"
 #include "disk/text_out.h"
 #include "editor/drawing.h"
 #include "screen/frontend.h"
@@ -26,6 +27,10 @@ char temp[name_bytes];
 char taken[name_bytes];
 char where[path_bytes];
 char message[2 * path_bytes];
+// What earlier saves, killed part way, left in the folders tried, now kept
+// under names of their own.
+char backups_told[4 * path_bytes];
+TextOut backups(backups_told, sizeof backups_told);
 
 enum class Outcome { not_yet, nothing_to_keep, kept, lost };
 Outcome outcome = Outcome::not_yet;
@@ -50,6 +55,7 @@ void to_file(void* /*context*/, const std::uint8_t* bytes, std::size_t n) { out_
 bool keep_in(const char* dir, int last) {
     const int dir_fd = open_folder(dir);
     if (dir_fd < 0) return false;
+    backups.add(keep_dead_backups_in(dir_fd, dir).lines);
     sweep_stale(dir_fd, rescue_file_name);
     Sum sum{0, 0};
     write_drawing(art, *rescued, last, wwiv_off, ArtSink{to_sum, &sum});
@@ -77,6 +83,29 @@ bool keep_in(const char* dir, int last) {
     return kept;
 }
 
+// A shared temporary folder can be made useless to the rescue by anyone who
+// takes all its names ahead (glyphmere.save to .999): a fresh folder of
+// this user's own there takes the drawing instead.
+bool keep_in_private_folder(const char* tmp, int last) {
+    const int parent = open_folder(tmp);
+    if (parent < 0) return false;
+    char folder[name_bytes];
+    const int fd = make_private_folder(parent, folder);
+    bool kept = false;
+    if (fd >= 0) {
+        close(fd);
+        char dir[path_bytes];
+        TextOut t(dir, sizeof dir);
+        t.add(tmp).add("/").add(folder);
+        kept = t.fits() && keep_in(dir, last);
+        if (!kept) unlinkat(parent, folder, AT_REMOVEDIR);
+    }
+    const int error = errno;
+    close(parent);
+    errno = error;
+    return kept;
+}
+
 }  // namespace
 
 void keep_rescue_copy() {
@@ -91,14 +120,21 @@ void keep_rescue_copy() {
     }
 
     // The working folder first, where the user looks; a home folder and the
-    // temporary folder where that one is read-only, gone or full. (getenv
+    // temporary folders where that one is read-only, gone or full. (getenv
     // only reads the environment, which this program never changes.)
     const char* home = std::getenv("HOME");
-    const char* folders[] = {"", home && *home ? home : nullptr, temporary_folder()};
     lost_error = 0;
-    for (const char* dir : folders) {
-        if (!dir) continue;
-        if (keep_in(dir, last)) {
+    for (const char* dir : {"", home && *home ? home : nullptr}) {
+        if (dir && keep_in(dir, last)) {
+            outcome = Outcome::kept;
+            return;
+        }
+        if (dir) lost_error = errno;
+    }
+    const char* tmps[2];
+    const int n = temporary_folders(tmps);
+    for (int i = 0; i < n; ++i) {
+        if (keep_in(tmps[i], last) || keep_in_private_folder(tmps[i], last)) {
             outcome = Outcome::kept;
             return;
         }
@@ -108,6 +144,7 @@ void keep_rescue_copy() {
 }
 
 void tell_where_rescue_copy_is() {
+    say_now(backups_told);
     TextOut t(message, sizeof message);
     // The folders' names come from the environment: a byte that would steer
     // the terminal is shown, not sent.
@@ -126,5 +163,6 @@ void install_rescue(const Drawing& d) {
     // A fresh registration starts from a drawing not yet kept.
     rescued = &d;
     outcome = Outcome::not_yet;
+    backups = TextOut(backups_told, sizeof backups_told);
     set_rescue_hooks(RescueHooks{keep_rescue_copy, tell_where_rescue_copy_is});
 }

@@ -1,7 +1,9 @@
 // The program's save or rescue, alone, for the crash-point check: draws a
 // drawing, arms the preloaded shim (crash/shim.cpp), then saves it under
 // SCREEN.ANS through save_ansi with scripted keys, or rescues it as a stop
-// signal would, and ends the way the program ends.
+// signal would, and ends the way the program ends. A crash signal (as the
+// shim raises at a chosen call) keeps the drawing from the handler as the
+// program's own handler does, then ends by that signal.
 //
 //   crash_harness save    a save (in place or by rename: the files decide)
 //   crash_harness rescue  a rescue on a stop signal
@@ -27,6 +29,12 @@ extern "C" void glyphmere_shim_disarm() __attribute__((weak));
 namespace {
 
 Drawing d;
+
+extern "C" void on_crash(int sig) {
+    rescue_after_crash();
+    std::signal(sig, SIG_DFL);
+    raise(sig);
+}
 
 // What app_main leaves before the menu bar, then some 14 KB of drawing:
 // a save writes it in several blocks.
@@ -58,6 +66,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     install_rescue(d);
+    for (const int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGABRT, SIGILL}) std::signal(sig, on_crash);
     // Yes, the name as it stands (SCREEN.ANS), no WWIV codes, and a key for
     // the error box of a save that fails.
     ScriptedFrontend fe(std::vector<KeyCode>{'y', key::enter, 'n', key::enter});

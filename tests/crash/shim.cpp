@@ -9,6 +9,8 @@
 //   GLYPHMERE_SHIM=after:N            the Nth call is made, then SIGKILL
 //   GLYPHMERE_SHIM=fail:N:ERRNO       the Nth call fails with ERRNO
 //   GLYPHMERE_SHIM=fail-from:N:ERRNO  the Nth call and every one after it fail
+//   GLYPHMERE_SHIM=signal:N:SIGNAL    the signal (a crash: SIGSEGV, SIGABRT)
+//                                     is raised instead of the Nth call
 //
 // Only the functions of the C library are replaced; nothing of the program's
 // is known here. Everything goes through the next definition (the C
@@ -26,11 +28,11 @@
 
 namespace {
 
-enum class Action { none, count, before, half, after, fail, fail_from };
+enum class Action { none, count, before, half, after, fail, fail_from, signal };
 
 Action action = Action::none;
 long target = 0;
-int fail_errno = EIO;
+int fail_errno = EIO;  // or the signal to raise
 int log_fd = -1;
 long calls = 0;
 bool armed = false;
@@ -76,6 +78,10 @@ bool intercept(const char* name, bool bytes, bool& half, bool& die_after) {
         case Action::after:
             die_after = calls == target;
             return false;
+        case Action::signal:
+            // Once: the rescue that the crash sets off makes calls too.
+            if (calls == target) raise(fail_errno);
+            return false;
         case Action::fail:
         case Action::fail_from:
             if (calls == target || (action == Action::fail_from && calls > target)) {
@@ -118,6 +124,7 @@ void glyphmere_shim_arm() {
         if (len == 5 && strncmp(how, "after", 5) == 0) action = Action::after;
         if (len == 4 && strncmp(how, "fail", 4) == 0) action = Action::fail;
         if (len == 9 && strncmp(how, "fail-from", 9) == 0) action = Action::fail_from;
+        if (len == 6 && strncmp(how, "signal", 6) == 0) action = Action::signal;
     }
     armed = true;
 }

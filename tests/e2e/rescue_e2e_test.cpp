@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -145,27 +146,40 @@ TEST(RescueE2e, AStopSignalKeepsTheDrawingInTheFirstFolderThatTakesIt) {
         bool work_deleted;      // the working folder is deleted while the program runs
         bool home_usable;       // $HOME names a folder the program may write
         bool tmp_usable;        // $TMPDIR names one
+        bool slash_tmp_usable;  // /tmp takes files (else it is read-only, for the program alone)
         bool earlier_in_home;   // a rescue of an earlier run is in $HOME already
-        const char* lands;      // "home", "tmp" or nullptr for nowhere
+        const char* lands;      // "home", "tmp", "/tmp" or nullptr for nowhere
     };
     const Case cases[] = {
         {"a read-only working folder: $HOME, numbered past an earlier rescue", true, true, false, true, true, true,
-         "home"},
-        {"a deleted working folder: $HOME", false, false, true, true, true, false, "home"},
-        {"a read-only working folder and no $HOME folder: $TMPDIR", true, true, false, false, true, false, "tmp"},
-        {"a deleted working folder, no $HOME, no $TMPDIR: nowhere, and said so", false, false, true, false, false,
-         false, nullptr},
+         true, "home"},
+        {"a deleted working folder: $HOME", false, false, true, true, true, true, false, "home"},
+        {"a read-only working folder and no $HOME folder: $TMPDIR", true, true, false, false, true, true, false,
+         "tmp"},
+        {"a deleted working folder, no $HOME, no $TMPDIR: /tmp", false, false, true, false, false, true, false,
+         "/tmp"},
+        {"a deleted working folder, no $HOME, no $TMPDIR, /tmp read-only: nowhere, and said so", false, false, true,
+         false, false, false, false, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        // Only root can give the program a /tmp of its own that is read-only.
+        if (!c.slash_tmp_usable && !running_as_root()) {
+            std::printf("skipped: %s (needs root for a mount namespace)\n", c.what);
+            continue;
+        }
         Playground p;
         ASSERT_TRUE(p.ready());
         const std::string work = p.folder("work", c.work_read_only ? 0555 : 0755, c.unprivileged);
         const std::string home = c.home_usable ? p.folder("home", 0755, c.unprivileged) : p.path("no-home");
         const std::string tmp = c.tmp_usable ? p.folder("tmp", 0755, c.unprivileged) : p.path("no-tmp");
         if (c.earlier_in_home) std::ofstream(home + "/glyphmere.save", std::ios::binary) << "earlier";
+        std::string command = p.command("HOME=" + home + " TMPDIR=" + tmp, c.unprivileged);
+        if (!c.slash_tmp_usable)
+            command = "unshare --mount --propagation private sh -c " +
+                      Tmux::quote("mount --bind /tmp /tmp && mount -o remount,bind,ro /tmp && exec " + command);
         Tmux t;
-        ASSERT_TRUE(reach_editor(t, p.command("HOME=" + home + " TMPDIR=" + tmp, c.unprivileged), work));
+        ASSERT_TRUE(reach_editor(t, command, work));
         ASSERT_TRUE(type_hello(t));
         if (c.work_deleted) {
             ASSERT_TRUE(fs::remove(work));
@@ -174,10 +188,20 @@ TEST(RescueE2e, AStopSignalKeepsTheDrawingInTheFirstFolderThatTakesIt) {
         EXPECT_EQ(stop_program(t, SIGHUP), 1);
         const Screen s = t.wait_for_text("[exit 1]");
         std::string kept;
-        if (c.lands && std::string(c.lands) == "home")
+        if (c.lands && std::string(c.lands) == "home") {
             kept = home + (c.earlier_in_home ? "/glyphmere.save.1" : "/glyphmere.save");
-        else if (c.lands)
+        } else if (c.lands && std::string(c.lands) == "/tmp") {
+            // The shared /tmp may hold rescues of other runs: the name said is
+            // the one to look at, and it goes again with the test.
+            const std::string said = "glyphmere: the drawing is saved in ";
+            for (int row = 1; row <= s.height; ++row)
+                if (s.text(row).starts_with(said + "/tmp/glyphmere.save")) kept = s.text(row).substr(said.size());
+            ASSERT_FALSE(kept.empty()) << s.dump();
+            EXPECT_EQ(read_file(kept), hello_file) << kept;
+            fs::remove(kept);
+        } else if (c.lands) {
             kept = tmp + "/glyphmere.save";
+        }
         EXPECT_NE(joined(s).find(c.lands ? "glyphmere: the drawing is saved in " + kept
                                        : "glyphmere: the drawing could not be kept anywhere"),
                   std::string::npos)
