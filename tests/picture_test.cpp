@@ -38,26 +38,45 @@ constexpr uid_t nobody = 65534;
 
 std::vector<std::uint8_t> bytes_of(const std::string& s) { return {s.begin(), s.end()}; }
 
-// `lines` lines as a save writes them: every glyph from the blank up and
-// every attribute (blink bit, bright foregrounds) in turn, most lines filling
-// column 80 (which end on the wrap), every seventh cut short (which end in
-// CR LF). No control bytes, so that the art runs to its last line.
-std::string saved_drawing(int lines) {
-    SgrState state = fresh_sgr_state();
-    std::string out;
-    for (int row = 0; row < lines; ++row) {
-        BufferLine line;
+// `count` lines in every attribute in turn (the blink bit, bright
+// foregrounds among them) and glyphs from the blank up, or with every_byte
+// all 256 (the five an ANSI file cannot hold among them); most lines fill
+// column 80, every seventh ends early in blanks on black.
+std::vector<BufferLine> drawing(int count, bool every_byte) {
+    std::vector<BufferLine> lines(static_cast<std::size_t>(count));
+    for (int row = 0; row < count; ++row) {
+        const int kept = row % 7 == 3 ? 40 + row % 30 : screen_cols;
         for (int col = 0; col < screen_cols; ++col) {
             const int n = row * screen_cols + col;
-            line[col] = Cell{static_cast<std::uint8_t>(32 + n % 224), static_cast<Attr>((n * 7 + row) % 256)};
+            const auto ch = static_cast<std::uint8_t>(every_byte ? n % 256 : 32 + n % 224);
+            lines[static_cast<std::size_t>(row)][col] =
+                col < kept ? Cell{ch, static_cast<Attr>((n * 7 + row) % 256)} : Cell{' ', 0x07};
         }
-        const int kept = row % 7 == 3 ? 40 + row % 30 : screen_cols;
-        std::uint8_t bytes[max_line_bytes + max_color_bytes];
-        std::size_t len = encode_line(state, line.data(), kept, wwiv_off, bytes);
-        if (row == lines - 1) len += keep_final_ctrl_z(line.data(), kept, bytes + len);
-        out.append(reinterpret_cast<const char*>(bytes), len);
+    }
+    return lines;
+}
+
+// The bytes a save writes of them (SGR colours): a full line ends on the
+// wrap, a shorter one in CR LF.
+std::string saved(const std::vector<BufferLine>& lines) {
+    SgrState state = fresh_sgr_state();
+    std::string out;
+    for (const BufferLine& line : lines) {
+        std::uint8_t bytes[max_line_bytes];
+        out.append(reinterpret_cast<const char*>(bytes), encode_line(state, line, wwiv_off, bytes));
     }
     return out;
+}
+
+std::string saved_drawing(int count) { return saved(drawing(count, false)); }
+
+// The lines in the binary format: video memory, row by row. A still picture
+// of blinking cells shows them steady: without iCE colours the blink bit goes
+// (the command would draw a blinking cell on black on dark grey).
+std::string binary_file(std::vector<BufferLine> lines, bool ice) {
+    for (BufferLine& line : lines)
+        for (Cell& c : line) c.attr = ice ? c.attr : static_cast<Attr>(c.attr & ~blink_bit);
+    return std::string(reinterpret_cast<const char*>(lines.data()), lines.size() * sizeof(BufferLine));
 }
 
 // A save's trailer: the end-of-file byte and a SAUCE record (the test art's).
@@ -130,12 +149,14 @@ std::string ansilove_command() {
     return "";
 }
 
-// The command's picture of the file `ans`, drawn with its defaults (and -i
-// for iCE colours) into `png`; its exit status.
-int ansilove_draws(const std::string& command, const std::string& ans, const std::string& png, bool ice) {
+// The command's picture of the file `art`, drawn with its defaults (and -i
+// for iCE colours, and `more` options) into `png`; its exit status.
+int ansilove_draws(const std::string& command, const std::string& art, const std::string& png, bool ice,
+                   const std::vector<std::string>& more = {}) {
     std::vector<std::string> args = {command, "-q"};
     if (ice) args.push_back("-i");
-    args.insert(args.end(), {"-o", png, ans});
+    args.insert(args.end(), more.begin(), more.end());
+    args.insert(args.end(), {"-o", png, art});
     const pid_t pid = fork();
     if (pid == 0) {
         std::vector<char*> argv;
@@ -230,29 +251,102 @@ TEST_F(PictureFolder, IsTheAnsiloveCommandsPictureOfTheSameFile) {
         }
 }
 
+TEST_F(PictureFolder, OfLinesIsTheCommandsPictureOfTheirVideoMemoryAndOfTheirSave) {
+    const std::string command = ansilove_command();
+    if (command.empty())
+        GTEST_SKIP() << "the ansilove command is not installed (Debian's ansilove; `make test` as root installs it)";
+    struct Case {
+        const char* what;
+        std::vector<BufferLine> lines;
+        bool as_saved;  // also the command's picture of the ANSI file a save writes
+    };
+    const Case cases[] = {
+        {"every glyph and attribute, tab, line ends, Ctrl-Z and ESC among them", drawing(40, true), false},
+        {"a full drawing of 249 lines of every glyph", drawing(249, true), false},
+        {"glyphs an ANSI file can hold", drawing(40, false), true},
+    };
+    for (const Case& c : cases)
+        for (const bool ice : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (ice ? ", iCE colours" : ", blinking"));
+            const int count = static_cast<int>(c.lines.size());
+            const Picture p = write_picture(c.lines.data(), count, ice, path("LINES.png").c_str());
+            ASSERT_EQ(p.error, 0) << error_text(p.error);
+            const Pixels ours = decode(read_file(path("LINES.png")));
+            EXPECT_EQ(p.width, 640);
+            EXPECT_EQ(p.height, count * 16);
+            EXPECT_EQ(ours.height, count * 16);
+            write_file(path("LINES.BIN"), binary_file(c.lines, ice), 0644);
+            ASSERT_EQ(ansilove_draws(command, path("LINES.BIN"), path("theirs.png"), ice, {"-c", "80"}), 0);
+            EXPECT_EQ(difference(decode(read_file(path("theirs.png"))), ours), "") << "the binary file's picture";
+            if (!c.as_saved) continue;
+            write_file(path("LINES.ANS"), saved(c.lines), 0644);
+            ASSERT_EQ(ansilove_draws(command, path("LINES.ANS"), path("saved.png"), ice), 0);
+            EXPECT_EQ(difference(decode(read_file(path("saved.png"))), ours), "") << "the saved file's picture";
+        }
+}
+
+TEST(Picture, OfLinesHoldsTheGlyphsAnAnsiFileCannot) {
+    // A tab, a line feed, a carriage return, a Ctrl-Z and an ESC mid-line,
+    // and a second line after them.
+    std::vector<BufferLine> lines(2);
+    for (BufferLine& line : lines) line.fill(Cell{' ', 0x07});
+    const std::uint8_t five[] = {9, 10, 13, 26, 27};
+    for (int i = 0; i < 5; ++i) lines[0][static_cast<std::size_t>(2 * i)] = Cell{five[i], 0x1F};
+    lines[1][0] = Cell{'Z', 0x4E};
+    std::vector<std::uint8_t> png;
+    ASSERT_EQ(draw_picture(lines.data(), 2, false, png), 0);
+    const Pixels p = decode(png);
+    ASSERT_TRUE(p.read) << p.error;
+    ASSERT_EQ(p.height, 32);
+    // The colours in the cell of column `col` (from 0) of line `line`.
+    const auto colours_in = [&p](int col, int line) {
+        std::vector<std::uint32_t> seen;
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 8; ++x) seen.push_back(p.at(col * 8 + x, line * 16 + y));
+        std::sort(seen.begin(), seen.end());
+        seen.erase(std::unique(seen.begin(), seen.end()), seen.end());
+        return seen;
+    };
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(colours_in(2 * i, 0), (std::vector<std::uint32_t>{0x0000AA, 0xFFFFFF}))
+            << "glyph " << int{five[i]} << " drawn white on blue in its own cell";
+        EXPECT_EQ(colours_in(2 * i + 1, 0), std::vector<std::uint32_t>{0x000000}) << "the blank after it";
+    }
+    EXPECT_EQ(colours_in(0, 1), (std::vector<std::uint32_t>{0xAA0000, 0xFFFF55})) << "the second line's yellow Z on red";
+}
+
 TEST(Picture, IceColoursGiveABlinkingCellTheBrightFormOfItsBackground) {
-    // Cells 1-2 blink on blue, 3-4 are steady on blue, 5 blinks red on black.
+    // Cells 1-2 blink on blue, 3-4 are steady on blue, 5 blinks red on black:
+    // as an ANSI file's bytes and as the drawing's lines.
     const std::vector<std::uint8_t> art = bytes_of("\x1b[0;5;44m  \x1b[0;44m  \x1b[0;5;31;40mX");
+    std::vector<BufferLine> lines(1);
+    lines[0].fill(Cell{' ', 0x07});
+    lines[0][0] = lines[0][1] = Cell{' ', 0x97};
+    lines[0][2] = lines[0][3] = Cell{' ', 0x17};
+    lines[0][4] = Cell{'X', 0x84};
     struct Case {
         bool ice;
         std::uint32_t blinking_on_blue, steady_on_blue, blinking_on_black;
     };
-    for (const Case c : {Case{false, 0x0000AA, 0x0000AA, 0x000000}, Case{true, 0x5555FF, 0x0000AA, 0x555555}}) {
-        SCOPED_TRACE(c.ice ? "iCE colours" : "blinking");
-        std::vector<std::uint8_t> png;
-        ASSERT_EQ(draw_picture(art.data(), art.size(), c.ice, png), 0);
-        const Pixels p = decode(png);
-        ASSERT_TRUE(p.read) << p.error;
-        ASSERT_EQ(p.height, 16);
-        EXPECT_EQ(p.at(3, 8), c.blinking_on_blue);
-        EXPECT_EQ(p.at(2 * 8 + 3, 8), c.steady_on_blue);
-        EXPECT_EQ(p.at(4 * 8, 0), c.blinking_on_black) << "the top row of an X is background";
-    }
+    for (const Case c : {Case{false, 0x0000AA, 0x0000AA, 0x000000}, Case{true, 0x5555FF, 0x0000AA, 0x555555}})
+        for (const bool from_lines : {false, true}) {
+            SCOPED_TRACE(std::string(c.ice ? "iCE colours" : "blinking") + (from_lines ? ", lines" : ", bytes"));
+            std::vector<std::uint8_t> png;
+            ASSERT_EQ(from_lines ? draw_picture(lines.data(), 1, c.ice, png) : draw_picture(art.data(), art.size(), c.ice, png),
+                      0);
+            const Pixels p = decode(png);
+            ASSERT_TRUE(p.read) << p.error;
+            ASSERT_EQ(p.height, 16);
+            EXPECT_EQ(p.at(3, 8), c.blinking_on_blue);
+            EXPECT_EQ(p.at(2 * 8 + 3, 8), c.steady_on_blue);
+            EXPECT_EQ(p.at(4 * 8, 0), c.blinking_on_black) << "the top row of an X is background";
+        }
 }
 
-TEST(Picture, NoBytesAreNoPicture) {
+TEST(Picture, NothingToDrawIsNoPicture) {
     std::vector<std::uint8_t> png = {1, 2, 3};
-    EXPECT_EQ(draw_picture(nullptr, 0, false, png), ENODATA);
+    EXPECT_EQ(draw_picture(static_cast<const std::uint8_t*>(nullptr), 0, false, png), ENODATA);
+    EXPECT_EQ(draw_picture(static_cast<const BufferLine*>(nullptr), 0, false, png), ENODATA);
 }
 
 // ---- writing it: whole or not at all -----------------------------------------

@@ -23,10 +23,15 @@ int error_of(int ansilove_error) {
     }
 }
 
+// How libansilove reads what it draws: as an ANSI file, or as the PC's
+// video memory (its binary format, a character byte and an attribute byte a
+// cell).
+using Loader = int (*)(ansilove_ctx*, ansilove_options*);
+
 // A PNG that libansilove drew in memory, freed with this.
 class Drawn {
 public:
-    Drawn(const std::uint8_t* bytes, std::size_t n, bool ice_colours) {
+    Drawn(const void* art, std::size_t n, bool ice_colours, Loader load) {
         ansilove_options options;
         if (ansilove_init(&ctx_, &options) != 0) {
             error_ = error_of(ctx_.error);
@@ -39,13 +44,13 @@ public:
         }
         // ansilove_init leaves the command's defaults (the 80x25 font, 8-pixel
         // cells); the drawing is 80 columns wide whatever the library's default.
-        options.columns = 80;
+        options.columns = screen_cols;
         options.icecolors = ice_colours;
         // The art is handed over as a loaded file would be; libansilove only
         // reads it (a loaded file is mapped read-only).
-        ctx_.buffer = const_cast<std::uint8_t*>(bytes);
+        ctx_.buffer = static_cast<std::uint8_t*>(const_cast<void*>(art));
         ctx_.length = n;
-        if (ansilove_ansi(&ctx_, &options) != 0) {
+        if (load(&ctx_, &options) != 0) {
             error_ = error_of(ctx_.error);
             return;
         }
@@ -84,18 +89,31 @@ private:
     int width_ = 0, height_ = 0;
 };
 
-}  // namespace
+// A line is 80 cells of video memory, as the binary format has them.
+static_assert(sizeof(BufferLine) == screen_cols * 2);
 
-int draw_picture(const std::uint8_t* bytes, std::size_t n, bool ice_colours, std::vector<std::uint8_t>& png) {
-    const Drawn drawn(bytes, n, ice_colours);
+std::size_t line_bytes(int count) { return count > 0 ? static_cast<std::size_t>(count) * sizeof(BufferLine) : 0; }
+
+// Without iCE colours the blink bit shows nothing in a still picture, but
+// libansilove's reader of video memory gives a blinking cell on black a dark
+// grey background (it takes back the bit from backgrounds 9-15 only): the
+// lines are drawn from a copy without it.
+const BufferLine* as_drawn(const BufferLine* lines, int count, bool ice_colours, std::vector<BufferLine>& steady) {
+    if (ice_colours || count <= 0) return lines;
+    steady.assign(lines, lines + count);
+    for (BufferLine& line : steady)
+        for (Cell& c : line) c.attr &= static_cast<Attr>(~blink_bit);
+    return steady.data();
+}
+
+int keep(const Drawn& drawn, std::vector<std::uint8_t>& png) {
     if (drawn.error() != 0) return drawn.error();
     png.assign(drawn.png(), drawn.png() + drawn.png_bytes());
     return 0;
 }
 
-Picture write_picture(const std::uint8_t* bytes, std::size_t n, bool ice_colours, const char* target) {
+Picture write_drawn(const Drawn& drawn, const char* target) {
     Picture picture;
-    const Drawn drawn(bytes, n, ice_colours);
     if (drawn.error() != 0) {
         picture.error = drawn.error();
         return picture;
@@ -121,4 +139,25 @@ Picture write_picture(const std::uint8_t* bytes, std::size_t n, bool ice_colours
         if (file.backup_kept) std::strcpy(picture.old_content_kept, file.backup);
     }
     return picture;
+}
+
+}  // namespace
+
+int draw_picture(const BufferLine* lines, int count, bool ice_colours, std::vector<std::uint8_t>& png) {
+    std::vector<BufferLine> steady;
+    return keep(Drawn(as_drawn(lines, count, ice_colours, steady), line_bytes(count), ice_colours, ansilove_binary), png);
+}
+
+Picture write_picture(const BufferLine* lines, int count, bool ice_colours, const char* target) {
+    std::vector<BufferLine> steady;
+    return write_drawn(Drawn(as_drawn(lines, count, ice_colours, steady), line_bytes(count), ice_colours, ansilove_binary),
+                       target);
+}
+
+int draw_picture(const std::uint8_t* bytes, std::size_t n, bool ice_colours, std::vector<std::uint8_t>& png) {
+    return keep(Drawn(bytes, n, ice_colours, ansilove_ansi), png);
+}
+
+Picture write_picture(const std::uint8_t* bytes, std::size_t n, bool ice_colours, const char* target) {
+    return write_drawn(Drawn(bytes, n, ice_colours, ansilove_ansi), target);
 }

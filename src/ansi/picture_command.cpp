@@ -19,9 +19,11 @@ struct Art {
 };
 
 // The file's bytes as they are, in the PC's blinking colours. This is the
-// one step that becomes "load the file as Alt-L does, then take the bytes a
-// save would write and the drawing's colours" once the reader can load into
-// a drawing without the screen. Returns 0 or an errno value.
+// one step that changes once the reader can load into a drawing without the
+// screen: the file is then loaded as Alt-L loads it, and what is drawn is the
+// lines a save would write, in the drawing's colours (write_picture of
+// lines, which draws every glyph as the drawing shows it). Returns 0 or an
+// errno value.
 int take_art(const char* input, Art& art) {
     const int fd = open(input, O_RDONLY | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return errno;
