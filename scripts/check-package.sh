@@ -1,9 +1,10 @@
 #!/bin/sh
 # Checks the Debian package `make package` made, beyond what lintian checks:
 # the README's links lead to files of the package, the compressed documents
-# are gzip -9n (no name, no time: the same text makes the same bytes), and the
+# are gzip -9n (no name, no time: the same text makes the same bytes), the
 # program is built as Debian builds its packages (the C++ runtime shared,
-# bind now, stack protector, fortified calls).
+# bind now, stack protector, fortified calls), and the package depends on the
+# library the picture export draws with.
 #   scripts/check-package.sh glyphmere_VERSION_ARCH.deb
 set -eu
 deb=${1:?usage: scripts/check-package.sh PACKAGE.deb}
@@ -49,5 +50,9 @@ if [ -f "$program" ]; then
     echo "$symbols" | grep -q '__[a-z]*_chk@' || fail "the program has no fortified calls"
 fi
 
-[ "$failed" = 0 ] && echo "check-package: $deb: the README's links, gzip -9n, the copyright format and the hardening are right"
+# The picture export draws with libansilove.
+dpkg-deb -f "$deb" Depends | tr ',' '\n' | grep -q '^ *libansilove1\( \|$\)' ||
+    fail "the package does not depend on libansilove1 (Depends: $(dpkg-deb -f "$deb" Depends))"
+
+[ "$failed" = 0 ] && echo "check-package: $deb: the README's links, gzip -9n, the copyright format, the hardening and the dependencies are right"
 exit "$failed"

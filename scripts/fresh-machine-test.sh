@@ -52,7 +52,7 @@ for m in proc sys dev dev/pts; do
 done
 cp /etc/resolv.conf "$dir/etc/resolv.conf" 2>/dev/null || true
 echo "deb $mirror bookworm main" >"$dir/etc/apt/sources.list"
-for p in libvterm-dev ncurses-term kitty-terminfo; do
+for p in libvterm-dev ncurses-term kitty-terminfo libansilove-dev ansilove; do
     if chroot "$dir" dpkg-query -W -f='${db:Status-Abbrev}' "$p" 2>/dev/null | grep -q '^ii'; then
         say "removing $p, left by an earlier run"
         chroot "$dir" env DEBIAN_FRONTEND=noninteractive apt-get purge -y -q "$p" >/dev/null

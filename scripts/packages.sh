@@ -9,13 +9,15 @@
 #   scripts/packages.sh run|test|bench|package|list TARGET
 set -eu
 
-# What each target needs beyond the one before it.
-run_packages="build-essential cmake libncurses-dev"
+# What each target needs beyond the one before it. libansilove draws the
+# picture export's PNG.
+run_packages="build-essential cmake libncurses-dev libansilove-dev"
 # libvterm is the reference terminal the renderer and the pty tests read with;
 # ncurses-term and kitty-terminfo hold the terminfo entries of the terminals
 # the renderer is checked against (st, rxvt-unicode, kitty); clang and its
-# runtime build the fuzz targets; tmux runs the end-to-end tests.
-test_packages="$run_packages pkg-config googletest libgtest-dev libvterm-dev ncurses-term kitty-terminfo tmux clang libclang-rt-dev"
+# runtime build the fuzz targets; tmux runs the end-to-end tests; the
+# pictures are checked against the ansilove command's, read back with libpng.
+test_packages="$run_packages pkg-config googletest libgtest-dev libvterm-dev ncurses-term kitty-terminfo tmux clang libclang-rt-dev ansilove libpng-dev"
 bench_packages="$test_packages libbenchmark-dev"
 # lintian checks the package `make package` makes.
 package_packages="$run_packages lintian"
