@@ -17,6 +17,9 @@ static_assert(sizeof(Cell) == 2, "a Cell is the two bytes of PC video memory");
 
 constexpr int screen_cols = 80;
 constexpr int screen_rows = 25;
+// The title line, which a terminal one row short leaves out: it only
+// repeats the name (and shows each line a save writes).
+constexpr int title_row = 1;
 
 using ScreenImage = std::array<Cell, screen_cols * screen_rows>;
 using BufferLine = std::array<Cell, screen_cols>;

@@ -54,7 +54,9 @@ TEST(SavedTrailer, CountsTheCommentLinesItWrites) {
         const std::string saved = file_of(r, "saved.bin");
         ASSERT_EQ(saved.size(), 1 + c.block + sauce_record_bytes);
         EXPECT_EQ(static_cast<unsigned char>(saved[1 + c.block + 104]), c.written);
-        if (c.block > 0) EXPECT_EQ(saved.substr(1, 5), "COMNT");
+        if (c.block > 0) {
+            EXPECT_EQ(saved.substr(1, 5), "COMNT");
+        }
     }
 }
 

@@ -20,10 +20,9 @@
 constexpr int buffer_lines = 249;
 constexpr int view_rows = 22;
 
-// The screen around the drawing: the title line on row 1 (where a save also
-// shows each line it writes), the menu bar on row 2, the drawing window on
-// rows 3 to 24 and the prompt line below it.
-constexpr int title_row = 1;
+// The screen around the drawing: the title line on row 1 (types.h), the
+// menu bar on row 2, the drawing window on rows 3 to 24 and the prompt line
+// below it.
 constexpr int first_view_row = 3;
 constexpr int last_view_row = first_view_row + view_rows - 1;
 static_assert(last_view_row == prompt_row - 1, "the drawing window ends right above the prompt line");
@@ -60,6 +59,12 @@ struct Drawing {
     // editing state a run leaves behind (the scenario tests read it to tell
     // which key a menu took).
     KeyCode last_key = 0;
+    // The name the drawing was last loaded or saved under in this run, as
+    // typed; empty until there is one.
+    std::array<char, file_name_chars + 1> name{};
+    // iCE colours: the blink bit of every cell is the bright form of its
+    // background, and nothing blinks (the SAUCE record's TFlags bit 0).
+    bool ice = false;
     Trailer trailer{};
     // Whole-screen scratch shared by help, character insert/delete and the
     // writer, never by two of them at once.

@@ -7,6 +7,7 @@
 namespace {
 
 constexpr int full_block = 219;
+constexpr PopupBox foreground_box{15, 10, 50, 5}, background_box{30, 10, 25, 5};
 
 // One swatch: three blocks in `color`, the middle one an X when chosen. The
 // X of light grey would vanish on the grey inside, so it is drawn white.
@@ -14,7 +15,7 @@ void swatch(int color, bool chosen) {
     textcolor(color);
     putch(full_block);
     if (chosen) {
-        if ((color & 15) == 7) textcolor(15);
+        if ((color & 15) == pc::light_grey) textcolor(pc::white);
         putch('X');
         textcolor(color);
     } else {
@@ -34,7 +35,7 @@ KeyCode read_picker_key(Drawing& d) {
 }  // namespace
 
 void pick_foreground(Drawing& d) {
-    popup(15, 10, 50, 5, "Foreground Color", 0, 15, 15);
+    open_popup(foreground_box, "Foreground Color", pc::black, pc::white, pc::white);
     bios_show_cursor(false);
     for (;;) {
         gotoxy(1, 1);
@@ -45,7 +46,7 @@ void pick_foreground(Drawing& d) {
 
         const KeyCode k = read_picker_key(d);
         if (key_char(k) != 0) {
-            popup(15, 10, 50, 5, "", 0, 15, 15);
+            close_popup(foreground_box, pc::black, pc::white);
             bios_show_cursor(true);
             return;
         }
@@ -68,7 +69,7 @@ void pick_foreground(Drawing& d) {
 }
 
 void pick_background(Drawing& d) {
-    popup(30, 10, 25, 5, "Background Color", 0, 15, 15);
+    open_popup(background_box, "Background Color", pc::black, pc::white, pc::white);
     bios_show_cursor(false);
     for (;;) {
         gotoxy(1, 1);
@@ -76,7 +77,7 @@ void pick_background(Drawing& d) {
 
         const KeyCode k = read_picker_key(d);
         if (key_char(k) != 0) {
-            popup(30, 10, 25, 5, "", 0, 15, 15);
+            close_popup(background_box, pc::black, pc::white);
             bios_show_cursor(true);
             return;
         }

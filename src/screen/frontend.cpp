@@ -46,7 +46,7 @@ void end_program(int status) {
     std::_Exit(status);
 }
 
-int spare_row() { return full_page_shown ? screen_rows : 1; }
+int spare_row() { return full_page_shown ? screen_rows : title_row; }
 void note_full_page_shown() { full_page_shown = true; }
 void note_key_taken() { full_page_shown = false; }
 

@@ -45,7 +45,7 @@ void frame_char(int col, int row, std::uint8_t ch) {
 
 int shown_color(int text_color) { return text_color == 0 ? 15 : text_color; }
 
-void open_popup(int left, int top, int width, int height, const char* title, int text_color, int back_color,
+void open_slot(int left, int top, int width, int height, const char* title, int text_color, int back_color,
                 int title_back) {
     textcolor(text_color);
     textbackground(back_color);
@@ -87,7 +87,7 @@ void open_popup(int left, int top, int width, int height, const char* title, int
     textcolor(shown_color(text_color));
 }
 
-void close_popup(int left, int top, int width, int height, int text_color, int back_color) {
+void close_slot(int left, int top, int width, int height, int text_color, int back_color) {
     textcolor(text_color);
     textbackground(back_color);
     const Rect r = frame_rect(left, top, width, height);
@@ -112,25 +112,20 @@ void popup(int left, int top, int width, int height, const char* title, int text
             ++refused_opens;
             return;
         }
-        open_popup(left, top, width, height, title, text_color, back_color, title_back);
+        open_slot(left, top, width, height, title, text_color, back_color, title_back);
     } else if (refused_opens > 0) {
         --refused_opens;
     } else if (open_count > 0) {
-        close_popup(left, top, width, height, text_color, back_color);
+        close_slot(left, top, width, height, text_color, back_color);
     }
 }
 
 int popups_open() { return open_count; }
 
-void screen_without_popups(ScreenImage& image) {
-    gettext(1, 1, screen_cols, screen_rows, image.data());
-    int slot = popup_depth;
-    for (int n = open_count; n > 0; --n) {
-        const Rect& r = saved_rect[slot];
-        const int width = r.right - r.left + 1;
-        for (int row = r.top; row <= r.bottom; ++row)
-            std::memcpy(&image[(row - 1) * screen_cols + r.left - 1], &popup_save[slot][(row - r.top) * width],
-                        static_cast<std::size_t>(width) * sizeof(Cell));
-        slot = slot == 0 ? ring_size - 1 : slot - 1;
-    }
+void open_popup(const PopupBox& box, const char* title, int text_color, int back_color, int title_back) {
+    popup(box.left, box.top, box.width, box.height, title, text_color, back_color, title_back);
+}
+
+void close_popup(const PopupBox& box, int text_color, int back_color) {
+    popup(box.left, box.top, box.width, box.height, "", text_color, back_color, 0);
 }

@@ -26,6 +26,7 @@ void put_glyph(std::uint8_t ch) {
 }
 
 bool notice_up = false;
+constexpr PopupBox error_box{20, 15, 30, 2};
 
 int upper_case(int c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
 
@@ -96,9 +97,9 @@ void read_line(int column, int row, int max_len, char* text) {
 }
 
 void show_error(const char* message) {
-    popup(20, 15, 30, 2, "ERROR", 5, 4, 15);
-    textcolor(15);
+    open_popup(error_box, "ERROR", pc::magenta, pc::red, pc::white);
+    textcolor(pc::white);
     put_clipped(message);
     getch();
-    popup(20, 15, 30, 2, "", 4, 14, 0);
+    close_popup(error_box, pc::red, pc::yellow);
 }

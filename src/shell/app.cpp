@@ -19,6 +19,7 @@ constexpr const char* menu_items[6] = {
     "   Glyphmere                   ", "  File   ", "  Edit   ", "   Draw   ", "   Options   ", "  Exit  ",
 };
 constexpr int exit_item = 5;
+constexpr PopupBox about_box_at{10, 10, 30, 7};
 constexpr int draw_item = 3;
 
 constexpr int menu_width() {
@@ -37,19 +38,19 @@ static_assert(menu_width() == 80, "the menu bar fills row 2 exactly");
 }
 
 void about_box() {
-    popup(10, 10, 30, 7, "Tarnwick", 1, 15, 4);
-    textcolor(15);
+    open_popup(about_box_at, "Tarnwick", pc::blue, pc::white, pc::red);
+    textcolor(pc::white);
     cputs("        From Tarnwick\r\n");
     cputs("       Glyphmere\r\n");
     cputs(" Copyright (C) 2026 Tarnwick\r\n");
     cputs("\r\n");
-    textcolor(5);
+    textcolor(pc::magenta);
     cputs("The Lantern Room BBS\r\n");
     cputs("Node 1: 555-0142, 24 hours\r\n");
     cputs("17 Harrow Quay, Suite 4\r\n");
     cputs("Port Ellery, ME 04101");
     getch();
-    popup(10, 10, 30, 7, "", 0, 0, 0);
+    close_popup(about_box_at, pc::black, pc::black);
 }
 
 }  // namespace

@@ -8,11 +8,12 @@
 namespace {
 constexpr const char* lines[3] = {"Load(ALT-L)", "Save(ALT-S", "Return To Editing"};
 constexpr std::uint8_t return_line = 2;
+constexpr PopupBox files_box{20, 4, 20, 5};
 
 void file_menu_item(std::uint8_t index, std::uint8_t selected, const char* text) {
-    if (index == selected) textcolor(15);
+    if (index == selected) textcolor(pc::white);
     cputs(text);
-    textcolor(3);
+    textcolor(pc::cyan);
     clreol();
     cprintf("\r\n");
 }
@@ -22,11 +23,11 @@ void file_menu_item(std::uint8_t index, std::uint8_t selected, const char* text)
 void file_menu(Drawing& d) {
     std::uint8_t selected = 0;
     for (;;) {
-        popup(20, 4, 20, 5, "FILES", 9, 1, 3);
+        open_popup(files_box, "FILES", pc::light_blue, pc::blue, pc::cyan);
         bool chosen = false;
         while (!chosen) {
-            textbackground(1);
-            textcolor(3);
+            textbackground(pc::blue);
+            textcolor(pc::cyan);
             gotoxy(1, 1);
             for (std::uint8_t i = 0; i < 3; ++i) file_menu_item(i, selected, lines[i]);
             for (;;) {
@@ -51,11 +52,11 @@ void file_menu(Drawing& d) {
             }
         }
         if (selected == return_line) {
-            popup(20, 4, 20, 5, "", 1, 2, 0);
+            close_popup(files_box, pc::blue, pc::green);
             enter_whole_screen();
             return;
         }
-        popup(20, 4, 20, 5, "", 9, 1, 0);
+        close_popup(files_box, pc::light_blue, pc::blue);
         if (selected == 0)
             load_ansi(d);
         else
