@@ -112,6 +112,21 @@ int read_parameters(const std::uint8_t* text, int length, EscapeParams& params) 
     }
 }
 
+// Select graphic rendition: each parameter in turn changes load_attr; no
+// parameters at all mean a reset, as a single 0 would. Then the sequence
+// ends as every sequence ends: glyphs are drawn in load_attr again.
+void select_graphic_rendition(AnsiLoad& s, const EscapeParams& params, int count) {
+    if (count == 0) count = 1;
+    for (int i = 0; i < count; ++i) {
+        const int p = params[i];
+        if (p == 38 || p == 48)
+            i += extended_colour(s, p == 38, params, i + 1, count);
+        else
+            select_rendition(s.load_attr, s.negative, s.ice, p);
+    }
+    s.attr = drawn_attr(s.load_attr, s.negative, s.ice);
+}
+
 // Every sequence ends with glyphs drawn in load_attr again.
 void end_sequence(AnsiLoad& s) { s.attr = drawn_attr(s.load_attr, s.negative, s.ice); }
 

@@ -99,21 +99,6 @@ inline void select_rendition(Attr& a, bool& negative, bool ice, int p) {
     }
 }
 
-// Select graphic rendition: each parameter in turn changes load_attr; no
-// parameters at all mean a reset, as a single 0 would. Then the sequence
-// ends as every sequence ends: glyphs are drawn in load_attr again.
-inline void select_graphic_rendition(AnsiLoad& s, const EscapeParams& params, int count) {
-    if (count == 0) count = 1;
-    for (int i = 0; i < count; ++i) {
-        const int p = params[i];
-        if (p == 38 || p == 48)
-            i += extended_colour(s, p == 38, params, i + 1, count);
-        else
-            select_rendition(s.load_attr, s.negative, s.ice, p);
-    }
-    s.attr = drawn_attr(s.load_attr, s.negative, s.ice);
-}
-
 // Carries out a collected escape sequence: `length` bytes from its ESC, the
 // last one its command (one too long to be collected whole ends in a byte
 // that is no command, and does nothing but end). Control sequences (ESC "[")

@@ -16,6 +16,22 @@ constexpr std::uint8_t esc_full = max_sequence_bytes - 1;
 
 bool is_final(std::uint8_t b) { return b >= 'A' && b <= 127 && b != '['; }
 
+// What a byte does outside a sequence, a string, music or a pending
+// lead-in: one table for both load loops.
+enum class ByteRole : std::uint8_t { glyph, lead_in, escape, bell, backspace, line_feed, carriage_return };
+
+constexpr std::array<ByteRole, 256> byte_roles = [] {
+    std::array<ByteRole, 256> t{};
+    t.fill(ByteRole::glyph);
+    t[ctrl_c] = t[ctrl_p] = ByteRole::lead_in;
+    t[esc] = ByteRole::escape;
+    t[bel] = ByteRole::bell;
+    t[8] = ByteRole::backspace;
+    t['\n'] = ByteRole::line_feed;
+    t['\r'] = ByteRole::carriage_return;
+    return t;
+}();
+
 bool at_rest(const AnsiLoad& s) { return (s.length | s.lead_in | s.string_left | s.in_music) == 0; }
 
 // Inside a sequence every byte but 0 and the lead-ins is collected, until a
@@ -84,22 +100,8 @@ void hold_music(AnsiLoad& s, std::uint8_t byte) {
     feed(s, byte);
 }
 
-}  // namespace
-
-const std::array<ByteRole, 256> byte_roles = [] {
-    std::array<ByteRole, 256> t{};
-    t.fill(ByteRole::glyph);
-    t[ctrl_c] = t[ctrl_p] = ByteRole::lead_in;
-    t[esc] = ByteRole::esc;
-    t[bel] = ByteRole::bell;
-    t[8] = ByteRole::backspace;
-    t['\n'] = ByteRole::line_feed;
-    t['\r'] = ByteRole::carriage_return;
-    return t;
-}();
-
-namespace {
-
+// How many of the first n bytes are glyphs, all of them drawn one after
+// another as they stand.
 [[gnu::always_inline]] inline std::size_t run_of_glyphs(const std::uint8_t* bytes, std::size_t n) {
     // Most runs of real art are a few glyphs long: those are looked at one
     // by one, longer ones sixteen at a time.
@@ -127,8 +129,6 @@ namespace {
 }
 
 }  // namespace
-
-std::size_t glyph_run(const std::uint8_t* bytes, std::size_t n) { return run_of_glyphs(bytes, n); }
 
 void feed(AnsiLoad& s, std::uint8_t byte) {
     if (s.in_music) {
@@ -161,7 +161,7 @@ void feed(AnsiLoad& s, std::uint8_t byte) {
         return;
     }
     switch (byte_roles[byte]) {
-    case ByteRole::esc:
+    case ByteRole::escape:
         s.sequence[0] = esc;
         s.length = 1;
         return;
@@ -211,7 +211,7 @@ void feed_bytes(AnsiLoad& s, const std::uint8_t* bytes, std::size_t count) {
                 i += n;
                 continue;
             }
-            if (role != ByteRole::esc || i + 2 >= count || bytes[i + 1] != '[') break;
+            if (role != ByteRole::escape || i + 2 >= count || bytes[i + 1] != '[') break;
             const std::uint8_t* sequence = bytes + i;
             const int end = static_cast<int>(std::min<std::size_t>(count - i, esc_full));
             // Most sequences of real art set one colour, ESC [ 3 7 m and the

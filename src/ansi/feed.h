@@ -11,15 +11,6 @@
 
 #include "ansi/ansi_load.h"
 
-// What a byte does outside a sequence, a string, music or a pending
-// lead-in: one table for both load loops.
-enum class ByteRole : std::uint8_t { glyph, lead_in, esc, bell, backspace, line_feed, carriage_return };
-extern const std::array<ByteRole, 256> byte_roles;
-
-// How many of the first n bytes are glyphs, all of them drawn one after
-// another as they stand.
-std::size_t glyph_run(const std::uint8_t* bytes, std::size_t n);
-
 // One byte, by the rules above: the reference the faster loop must match.
 void feed(AnsiLoad& s, std::uint8_t byte);
 // The bytes of one read of a file, as feed would take them one by one,
