@@ -24,6 +24,8 @@
 #include "script_keys.h"
 #include "scenario.h"
 #include "screen/console.h"
+#include "screen/frontend.h"
+#include "term/scripted.h"
 
 namespace {
 
@@ -1079,6 +1081,25 @@ TEST(Reader, ASceneRecordWithoutCtrlZIsWrittenBack) {
     ASSERT_GT(saved.size(), 129u);
     EXPECT_EQ(saved.substr(saved.size() - 128, 42), original.substr(original.size() - 128, 42)) << "id and title";
     EXPECT_EQ(saved[saved.size() - 129], '\x1a');
+}
+
+// Asked to stop between two reads (Esc or Ctrl-C, which the front end
+// takes during the load), the load stops there: what was read is drawn, the
+// rest is not, and row 25 says so until the next key.
+TEST(Reader, StopsBetweenReadsWhenAskedAndKeepsWhatWasRead) {
+    // The first read of 64 KB leaves the cursor at the start of the line it
+    // wrote; the second would write over it.
+    std::string bytes = "first block" + std::string(64 * 1024 - 11, '\r');
+    bytes += "second block";
+    ScenarioOptions o;
+    o.files["SCREEN.ANS"] = bytes;
+    const ScenarioResult r = run_scenario({key::enter}, [](Drawing& d) {
+        static_cast<ScriptedFrontend*>(current_frontend())->cancel_at_poll = 1;
+        load_ansi(d);
+    }, o);
+    ASSERT_TRUE(r.body_returned) << r.err;
+    EXPECT_EQ(drawn(r, 1, 1, 12), "first block ") << "the second read is not drawn";
+    EXPECT_EQ(row_text(r.screen, 25, 1, 20), "The load was stopped");
 }
 
 }  // namespace

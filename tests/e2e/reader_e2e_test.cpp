@@ -5,6 +5,8 @@
 // real program loads art in tmux and shows what the reader drew.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -525,6 +527,32 @@ TEST(ReaderInTerminal, ProgramLoadsSampleArtWithAltL) {
     if (sample_files().empty()) GTEST_SKIP() << no_samples_reason();
     for (const char* name : {"43-nslv1.ans", "fil-ping.ans"})
         expect_program_loads(std::filesystem::path(GLYPHMERE_SAMPLES_DIR) / name);
+}
+
+// Esc stops a load that would take long: a sparse file of 200 GB (nothing
+// on the disk) reads as NUL bytes for the better part of a minute. Row 25
+// says so, and the editor answers keys at once.
+TEST(ReaderInTerminal, EscStopsALongLoad) {
+    const std::string dir = make_temp_dir("reader-e2e");
+    ASSERT_FALSE(dir.empty());
+    {
+        std::ofstream(dir + "/SCREEN.ANS", std::ios::binary) << "\x1b[1;33mtop line\r\n";
+    }
+    ASSERT_EQ(truncate((dir + "/SCREEN.ANS").c_str(), 200LL << 30), 0);
+    Tmux t;
+    ASSERT_TRUE(start_in_editor(t, dir));
+    t.keys({"M-l"});
+    ASSERT_TRUE(t.wait_for_text("SCREEN.ANS___").matched);
+    // Were the Esc not taken during the load, the notice would not come
+    // before the wait gives up.
+    t.keys({"Enter", "Escape"});
+    const Screen s = t.wait_for_text("The load was stopped");
+    ASSERT_TRUE(s.matched);
+    // The next key is the editor's: Home, then the status line.
+    t.keys({"Home"});
+    EXPECT_TRUE(t.wait_for_text("X:1 Y:").matched);
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
 }
 
 }  // namespace
