@@ -54,7 +54,6 @@ struct TerminalView {
 // there every row is shown but one, the spare row, and the rows below it
 // move up by one. Smaller than that, a notice is shown instead.
 constexpr int least_rows = screen_rows - 1;
-inline int rows_shown(const TerminalView& v) { return v.rows >= screen_rows ? screen_rows : least_rows; }
 inline bool too_small(const TerminalView& v) { return v.rows < least_rows || v.cols < screen_cols; }
 
 // The cell of the screen (from 1) that a cell of the terminal (from 1)
