@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "ansi/picture_command.h"
 #include "screen/console.h"
 #include "screen/frontend.h"
 #include "shell/app.h"
@@ -12,11 +13,15 @@ namespace {
 
 constexpr char usage[] =
     "Usage: glyphmere [--help | --version]\n"
+    "       glyphmere --png FILE.ANS [OUT.png]\n"
     "\n"
     "Glyphmere draws ANSI art: the IBM PC's 80x25 colour text screen, all 256\n"
     "characters of code page 437, in this terminal (at least 80x24, showing UTF-8).\n"
     "Drawings are saved and loaded as ANSI files, with SGR colours or WWIV codes.\n"
     "It takes no other options: any other argument is ignored.\n"
+    "\n"
+    "--png loads FILE.ANS as Alt-L does and writes its picture, as Alt-G does,\n"
+    "to OUT.png, or beside it with .png for its extension; no terminal needed.\n"
     "\n"
     "Keys that matter:\n"
     "  Esc           on the menu bar: start drawing; while drawing: the menu bar\n"
@@ -45,6 +50,17 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--help") == 0) return print(usage);
         if (std::strcmp(argv[i], "--version") == 0) return print("glyphmere " GLYPHMERE_VERSION "\n");
+    }
+    // --png FILE.ANS [OUT.png]: a converter, with no terminal.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--png") != 0) continue;
+        const int files = argc - 1 - i;
+        if (files < 1 || files > 2) {
+            std::fputs("glyphmere: --png takes FILE.ANS and, after it, perhaps OUT.png\n", stderr);
+            return 1;
+        }
+        console_reset();
+        return png_command(argv[i + 1], files == 2 ? argv[i + 2] : nullptr);
     }
     // The drawing lives for the whole run; everything works on this one.
     static Drawing drawing;

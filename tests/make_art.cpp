@@ -502,6 +502,154 @@ std::string colour_logo() {
     return out + sgr(0x07);
 }
 
+// Strings draw nothing, each between two words of art: OSC to BEL (the
+// palette set to the PC's colours, entry by entry; a hyperlink around its
+// text) and to ST (a window title), a sixel picture (DCS to ST), APC, PM
+// and SOS, line ends inside one, and an OSC that an ESC [ ends, its
+// sequence then carried out.
+std::string strings_draw_nothing() {
+    const std::string osc = "\x1b]", st = "\x1b\\", bel = "\x07";
+    constexpr const char* pc_rgb[] = {"00/00/00", "00/00/aa", "00/aa/00", "00/aa/aa", "aa/00/00", "aa/00/aa",
+                                      "aa/55/00", "aa/aa/aa", "55/55/55", "55/55/ff", "55/ff/55", "55/ff/ff",
+                                      "ff/55/55", "ff/55/ff", "ff/ff/55", "ff/ff/ff"};
+    std::string out = sgr(0x1F) + "palette [";
+    for (int i = 0; i < 16; ++i) out += osc + "4;" + std::to_string(digit_map[i & 7] - '0' + (i & 8)) + ";rgb:" + pc_rgb[i] + bel;
+    out += "] set\r\n";
+    out += sgr(0x2E) + "title [" + osc + "0;glyphmere test art" + st + "] set\r\n";
+    out += sgr(0x4F) + "link [" + osc + "8;;http://example.invalid/art" + bel + "its text" + osc + "8;;" + bel + "] kept\r\n";
+    out += sgr(0x5E) + "sixel [" + "\x1bPq\"1;1;8;8#0;2;0;0;0#1;2;100;100;0#1~~@@vv@@~~@@~~$-#0??}}GG}}??}}??" + st + "] gone\r\n";
+    out += sgr(0x3F) + "apc [" + "\x1b_glyphmere:apc" + st + "] pm [" + "\x1b^a private message" + st + "] sos [" +
+           "\x1bXa string" + bel + "] gone\r\n";
+    out += sgr(0x70) + "line ends [" + osc + "2;two\r\nlines\r\n" + bel + "] inside\r\n";
+    out += sgr(0x0F) + "cut short [" + osc + "2;no end" + esc + "1;33m] by a sequence\r\n";
+    return out;
+}
+
+// A stray ESC ] swallows no more than 64 KB: the text after it is lost,
+// and the picture is drawn again from there.
+std::string string_cut_at_64_kb() {
+    std::string lost;
+    while (lost.size() < 64 * 1024) lost += "text a stray ESC ] swallows ";
+    lost.resize(64 * 1024);
+    std::string out = sgr(0x1E) + "before the stray string" + "\x1b]" + lost + "\r\n";
+    for (int row = 0; row < 6; ++row)
+        out += sgr(static_cast<Attr>(0x10 * (row + 1) | 0x0F)) + std::string(20, full) + " drawn again after 64 KB\r\n";
+    return out;
+}
+
+// aixterm's bright colours: 90-97 the bright foregrounds, 100-107 the
+// backgrounds of the same colour (dark without iCE colours), row by row
+// beside the 1;30-37 and 40-47 forms that give the same cells.
+std::string bright_sgr_90_to_107() {
+    std::string out;
+    for (int row = 0; row < 8; ++row) {
+        const char bg = static_cast<char>('0' + row);
+        for (int fg = 0; fg < 8; ++fg) out += esc + "4" + bg + ";9" + static_cast<char>('0' + fg) + "m" + "9" + static_cast<char>('0' + fg);
+        out += esc + "0m  ";
+        for (int fg = 0; fg < 8; ++fg) out += esc + "0;4" + bg + ";1;3" + static_cast<char>('0' + fg) + "m" + "1;";
+        out += esc + "0m  ";
+        for (int fg = 0; fg < 8; ++fg)
+            out += esc + "3" + static_cast<char>('0' + fg) + ";10" + bg + "m" + std::string(2, medium);
+        out += esc + "0m\r\n";
+    }
+    return out;
+}
+
+// A NUL is a blank cell on the PC's screen, in the colour in force: it
+// spaces words on coloured backgrounds, and one in column 80 wraps.
+std::string nul_bytes_as_blanks() {
+    const std::string nul(1, '\0');
+    std::string out;
+    for (int row = 0; row < 8; ++row)
+        out += sgr(static_cast<Attr>(0x10 * (row % 7 + 1) | 0x0F)) + "nul" + std::string(static_cast<std::size_t>(row + 1), '\0') +
+               "spaced" + nul + "words" + nul + nul + "\r\n";
+    return out + sgr(0x4E) + std::string(79, dark) + nul + "wrapped after a NUL in column 80\r\n";
+}
+
+// A Ctrl-Z followed by nothing but Ctrl-Z, CR, LF and blanks is end-of-file
+// padding, as transfers and BBSes left it: none of it is drawn.
+std::string ctrl_z_padding() {
+    std::string out;
+    for (int row = 0; row < 6; ++row)
+        out += sgr(static_cast<Attr>(0x0B + row % 4)) + std::string(static_cast<std::size_t>(30 + 5 * row), light) + " padded\r\n";
+    return out + "\x1a\r\n\r\n   \x1a\x1a  \r\n\x1a";
+}
+
+// A Ctrl-Z followed by other bytes, as a BBS appended its download line
+// after the art's: the arrow and the line are drawn.
+std::string ctrl_z_before_a_download_line() {
+    std::string out;
+    for (int row = 0; row < 5; ++row)
+        out += sgr(static_cast<Attr>(0x1E - row)) + std::string(static_cast<std::size_t>(50 - 6 * row), full) + "\r\n";
+    return out + "\x1a\r\n" + esc + "0mDownloaded from the Glyphmere test BBS at 2400 baud\r\n";
+}
+
+// The arrow as the art's last glyph, its colour stated after it as a save
+// writes it (the ESC is no padding), then the line end: it is drawn.
+std::string ctrl_z_glyph_at_the_end() {
+    std::string out;
+    for (int row = 0; row < 4; ++row) out += sgr(static_cast<Attr>(0x0A + row)) + "the last glyph is an arrow\r\n";
+    return out + sgr(0x1E) + "here:\x1a" + sgr(0x1E) + "\r\n";
+}
+
+// ANSI music, ESC [ M or ESC [ N and the tune to a Ctrl-N, draws nothing;
+// an ESC [ M followed by no such tune, text longer than a tune or with a
+// parameter stays what it was: its text is drawn (a Ctrl-N as its glyph).
+std::string ansi_music() {
+    std::string out = sgr(0x0A) + "a tune [" + esc + "MFT120L8O3CDEFGAB>C" + "\x0e" + "] played\r\n";
+    out += sgr(0x0B) + "ESC [ N [" + esc + "NMBT200O4L16EGB>C" + "\x0e" + "] played\r\n";
+    out += sgr(0x0C) + "no Ctrl-N [" + esc + "Mis no tune" + "\r\n";
+    std::string long_text;
+    for (int i = 0; long_text.size() < 270; ++i) long_text += "L8CDE";
+    out += sgr(0x0D) + esc + "M" + long_text + "\x0e" + "\r\n";
+    out += sgr(0x0E) + "a parameter [" + esc + "2MT120C" + "\x0e" + "] drawn\r\n";
+    return out;
+}
+
+// SGR 7 is the negative image until 27 or 0: the colours set meanwhile are
+// drawn swapped (7;31 is black on red), a second 7 changes nothing, the
+// blink bit stays blink and a bright foreground gives its dark background.
+std::string negative_image() {
+    std::string out;
+    out += esc + "0;7;31m" + "black on red" + esc + "0m\r\n";
+    out += esc + "0;1;33;44m" + esc + "7m" + "blue on brown" + esc + "7m" + " still" + esc + "27m" + " yellow on blue" + esc + "0m\r\n";
+    out += esc + "7m" + esc + "32m" + "black on green" + esc + "45m" + " magenta on green" + esc + "0m" + " grey again\r\n";
+    out += esc + "5;7;36;41m" + "red on cyan, blinking" + esc + "0m\r\n";
+    for (int row = 0; row < 4; ++row)
+        out += esc + "0;7;3" + static_cast<char>('1' + row) + ";4" + static_cast<char>('4' + row) + "m" + std::string(30, lower) +
+               esc + "27m" + std::string(30, lower) + esc + "0m\r\n";
+    return out;
+}
+
+// ESC [ ? 33 h turns iCE colours on: the blink bit is the bright
+// background, set by SGR 5, by 100-107 and by 48 with a bright colour, and
+// the drawing is in iCE colours from then on.
+std::string ice_colours_on() {
+    std::string out = esc + "?33h";
+    for (int row = 0; row < 8; ++row) {
+        const char d = static_cast<char>('0' + row);
+        out += esc + "0;5;4" + d + ";30m" + " 5;4" + d + " " + esc + "0;10" + d + ";30m" + " 10" + d + " " + esc + "0;4" + d +
+               ";1;37m" + " 4" + d + " dark " + esc + "0;48;5;" + std::to_string(8 + row) + "m" + " 48;5;" +
+               std::to_string(8 + row) + " " + esc + "0m\r\n";
+    }
+    return out;
+}
+
+// Parameters past 16 bits stop at the largest, 32767, rather than wrap:
+// ESC [ 65537 ; 65537 H is line 249, column 80 (wrapped it was line 1,
+// column 1), ESC [ 65537 A from line 10 reaches line 1, and 65567 is no
+// colour code (wrapped it was 31, red). Only a parameter's first nine
+// characters count: 000000000031 is 0.
+std::string parameters_clamped() {
+    std::string out = sgr(0x0E) + "line 1";
+    out += esc + "65537;65537H" + "!";
+    out += esc + "10;1H" + "line 10, then 65537 up:" + esc + "65537A" + "^";
+    out += esc + "11;1H" + sgr(0x02) + esc + "65567m" + "still green after 65567";
+    out += esc + "12;1H" + sgr(0x4F) + esc + "000000000031m" + "grey: the first nine are zeros";
+    out += esc + "13;1H" + sgr(0x0B) + "99999999999 right:" + esc + "99999999999C" + "|";
+    return out + esc + "14;1H";
+}
+
 struct ArtFile {
     const char* name;
     std::string (*make)();
@@ -535,6 +683,17 @@ const ArtFile art_files[] = {
     {"tall-picture-by-rows.ans", tall_picture_by_rows},
     {"save-restore-across-a-scroll.ans", save_restore_across_a_scroll},
     {"back-up-past-the-view.ans", back_up_past_the_view},
+    {"strings-draw-nothing.ans", strings_draw_nothing},
+    {"string-cut-at-64-kb.ans", string_cut_at_64_kb},
+    {"bright-sgr-90-to-107.ans", bright_sgr_90_to_107},
+    {"nul-bytes-as-blanks.ans", nul_bytes_as_blanks},
+    {"ctrl-z-padding.ans", ctrl_z_padding},
+    {"ctrl-z-before-a-download-line.ans", ctrl_z_before_a_download_line},
+    {"ctrl-z-glyph-at-the-end.ans", ctrl_z_glyph_at_the_end},
+    {"ansi-music.ans", ansi_music},
+    {"negative-image.ans", negative_image},
+    {"ice-colours-on.ans", ice_colours_on},
+    {"parameters-clamped.ans", parameters_clamped},
 };
 
 std::string read_all(const std::filesystem::path& p) {

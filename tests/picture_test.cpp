@@ -1,7 +1,7 @@
 // The picture export: ANSI bytes drawn as a PNG through libansilove, checked
 // pixel for pixel against the `ansilove` command's picture of the same file
 // (read back with libpng); iCE colours; the write landing whole or not at
-// all; the default picture name; the --png converter's core.
+// all; the default picture name; the --png converter and Alt-G.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <grp.h>
@@ -28,7 +28,11 @@
 #include "ansi/picture_name.h"
 #include "ansi/trailer.h"
 #include "disk/text_out.h"
+#include "editor/editor.h"
 #include "files.h"
+#include "scenario.h"
+#include "screen_setup.h"
+#include "script_keys.h"
 
 namespace {
 
@@ -501,78 +505,315 @@ TEST(PictureName, ThatDoesNotFitIsNone) {
     EXPECT_STREQ(out, "");
 }
 
-// ---- the converter --------------------------------------------------------------
+// ---- the converter and Alt-G ---------------------------------------------------
+//
+// Both load and draw through the program's own state (the console, the
+// load's block), so they run inside scenarios.
 
-// What png_command said on standard error.
-std::string stderr_of(const std::function<void()>& work) {
-    const std::string file = make_temp_dir("picture-stderr") + "/err";
-    const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    const int saved = dup(STDERR_FILENO);
-    dup2(fd, STDERR_FILENO);
-    close(fd);
-    work();
-    dup2(saved, STDERR_FILENO);
-    close(saved);
-    const std::string said = read_file(file);
-    fs::remove_all(fs::path(file).parent_path());
-    return said;
+// The file a scenario reports what it found in.
+void report(const std::string& name, const std::string& text) { std::ofstream(name, std::ios::binary) << text; }
+
+// The picture libansilove draws of an ANSI file's bytes.
+std::string picture_of_bytes(const std::string& art, bool ice) {
+    std::vector<std::uint8_t> png;
+    const std::vector<std::uint8_t> bytes = bytes_of(art);
+    EXPECT_EQ(draw_picture(bytes.data(), bytes.size(), ice, png), 0);
+    return {png.begin(), png.end()};
 }
 
-TEST_F(PictureFolder, TheConverterWritesTheFilesPicture) {
-    const std::string art = saved_drawing(30) + sauce_trailer();
-    write_file(path("LOGO.ANS"), art, 0644);
-    std::vector<std::uint8_t> png;
-    ASSERT_EQ(draw_picture(reinterpret_cast<const std::uint8_t*>(art.data()), art.size(), false, png), 0);
-    const std::string want(png.begin(), png.end());
+// The trailer of sauce_trailer with the record's iCE colours flag set.
+std::string ice_trailer() {
+    std::string t = sauce_trailer();
+    t[1 + 105] = static_cast<char>(t[1 + 105] | 1);
+    return t;
+}
+
+// Every pixel of the picture black.
+bool all_black(const Pixels& p) { return p.read && std::all_of(p.rgb.begin(), p.rgb.end(), [](std::uint8_t v) { return v == 0; }); }
+
+// png_command on the scenario's files, its exit status the scenario's.
+ScenarioResult converted(const char* input, const char* output, ScenarioOptions o) {
+    return run_scenario({}, [input, output] { std::_Exit(png_command(input, output)); }, o);
+}
+
+// A file a save wrote (30 lines of every glyph an ANSI file holds and every
+// attribute) is loaded and drawn as its bytes are: the picture the file a
+// save writes gives, in the colours the file says.
+TEST(PictureCommand, WritesThePictureOfTheFileASaveWrote) {
+    const std::string art = saved_drawing(30);
     struct Case {
         const char* what;
+        std::string file;
         const char* output;  // "" for none
         const char* written;
-    };
-    for (const Case c : {Case{"named", "OUT.png", "OUT.png"}, Case{"beside it, under its name", "", "LOGO.png"}}) {
-        SCOPED_TRACE(c.what);
-        const std::string output = *c.output ? path(c.output) : "";
-        const Conversion conv = convert_to_picture(path("LOGO.ANS").c_str(), output.empty() ? nullptr : output.c_str());
-        EXPECT_EQ(conv.read_error, 0);
-        EXPECT_EQ(conv.picture.error, 0) << error_text(conv.picture.error);
-        EXPECT_EQ(std::string(conv.output), path(c.written));
-        EXPECT_EQ(conv.picture.height, 30 * 16);
-        EXPECT_TRUE(read_file(path(c.written)) == want);
-        fs::remove(path(c.written));
-        int status = -1;
-        EXPECT_EQ(stderr_of([&] { status = png_command(path("LOGO.ANS").c_str(), output.c_str()); }), "");
-        EXPECT_EQ(status, 0);
-        EXPECT_TRUE(read_file(path(c.written)) == want);
-        fs::remove(path(c.written));
-    }
-}
-
-TEST_F(PictureFolder, TheConverterSaysWhatFailedAndWritesNothing) {
-    write_file(path("EMPTY.ANS"), "", 0644);
-    ASSERT_TRUE(fs::create_directory(path("FOLDER.ANS")));
-    write_file(path("LOGO.ANS"), "\x1b[1;33mLOGO\r\n", 0644);
-    struct Case {
-        const char* what;
-        std::string input, output;
-        std::string said;
+        bool ice;
     };
     const Case cases[] = {
-        {"a file that is not there", path("GONE.ANS"), "",
-         "glyphmere: cannot read " + path("GONE.ANS") + ": No such file or directory\n"},
-        {"a folder", path("FOLDER.ANS"), path("OUT.png"),
-         "glyphmere: cannot read " + path("FOLDER.ANS") + ": Is a directory\n"},
-        {"a file with nothing in it", path("EMPTY.ANS"), "",
-         "glyphmere: cannot write the picture " + path("EMPTY.png") + ": No data available\n"},
-        {"a picture in a folder that is not there", path("LOGO.ANS"), path("GONE/OUT.png"),
-         "glyphmere: cannot write the picture " + path("GONE/OUT.png") + ": No such file or directory\n"},
+        {"named, with a SAUCE record", art + sauce_trailer(), "OUT.png", "OUT.png", false},
+        {"beside it, under its name", art + sauce_trailer(), "", "LOGO.png", false},
+        {"in iCE colours, as its record says", art + ice_trailer(), "", "LOGO.png", true},
+        {"in iCE colours, as ESC [ ? 33 h says", "\x1b[?33h" + art, "", "LOGO.png", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::string before = listing(dir_);
-        int status = -1;
-        EXPECT_EQ(stderr_of([&] { status = png_command(c.input.c_str(), c.output.c_str()); }), c.said);
-        EXPECT_EQ(status, 1);
-        EXPECT_EQ(listing(dir_), before);
+        ScenarioOptions o;
+        o.files["LOGO.ANS"] = c.file;
+        const ScenarioResult r = converted("LOGO.ANS", c.output, o);
+        EXPECT_EQ(r.exit_status, 0);
+        EXPECT_EQ(r.err, "");
+        ASSERT_EQ(r.files.size(), 2u) << "the picture and nothing else";
+        ASSERT_TRUE(r.files.count(c.written));
+        const Pixels got = decode(r.files.at(c.written));
+        EXPECT_EQ(difference(decode(picture_of_bytes(art, c.ice)), got), "");
+        EXPECT_EQ(got.height, 30 * 16);
+    }
+}
+
+TEST(PictureCommand, DrawsTheLinesThatHoldAnythingAndAtLeastOne) {
+    struct Case {
+        const char* what;
+        std::string file;
+        int lines;
+        std::string said;
+    };
+    const Case cases[] = {
+        {"an empty file: one blank line", "", 1, ""},
+        {"blank lines below the art are not drawn", "\x1b[1;33mLOGO\r\n\r\n\r\n\x1b[0m   \r\n", 1, ""},
+        {"blank lines between are", "top\x1b[20;1Hbottom\r\n", 20, ""},
+        {"lines past line 249 are left out, and said to be", [] {
+             std::string lines;
+             for (int i = 0; i < 300; ++i) lines += "line\r\n";
+             return lines;
+         }(),
+         249, "glyphmere: TALL.ANS: 51 lines past line 249 were left out of the picture\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScenarioOptions o;
+        o.files["TALL.ANS"] = c.file;
+        const ScenarioResult r = converted("TALL.ANS", "", o);
+        EXPECT_EQ(r.exit_status, 0);
+        EXPECT_EQ(r.err, c.said);
+        const Pixels p = decode(file_of(r, "TALL.png"));
+        ASSERT_TRUE(p.read) << p.error;
+        EXPECT_EQ(p.width, 640);
+        EXPECT_EQ(p.height, c.lines * 16);
+        if (c.file.empty()) {
+            EXPECT_TRUE(all_black(p));
+        }
+    }
+}
+
+TEST(PictureCommand, SaysWhatFailedAndWritesNothing) {
+    struct Case {
+        const char* what;
+        const char* input;
+        const char* output;
+        std::function<void()> setup;
+        std::string said;
+    };
+    const Case cases[] = {
+        {"a file that is not there", "GONE.ANS", "", [] {},
+         "glyphmere: cannot read GONE.ANS: No such file or directory\n"},
+        {"a folder", "FOLDER.ANS", "OUT.png", [] { fs::create_directory("FOLDER.ANS"); },
+         "glyphmere: cannot read FOLDER.ANS: not a regular file\n"},
+        // Opened without waiting for a writer.
+        {"a FIFO", "FIFO.ANS", "OUT.png", [] { mkfifo("FIFO.ANS", 0644); },
+         "glyphmere: cannot read FIFO.ANS: not a regular file\n"},
+        // The process's own memory, read at address 0, as a failing disk's
+        // first block.
+        {"a file whose first block cannot be read", "MEM.ANS", "OUT.png",
+         [] { fs::create_symlink("/proc/self/mem", "MEM.ANS"); },
+         "glyphmere: cannot read MEM.ANS: Input/output error\n"},
+        {"a picture in a folder that is not there", "LOGO.ANS", "GONE/OUT.png", [] {},
+         "glyphmere: cannot write the picture GONE/OUT.png: No such file or directory\n"},
+        {"a picture in a folder this user may not write in", "LOGO.ANS", "RO/OUT.png",
+         [] {
+             chmod(".", 0777);
+             fs::create_directory("RO");
+             chmod("RO", 0555);
+             if (geteuid() == 0 &&
+                 (setgroups(0, nullptr) != 0 || setresgid(nobody, nobody, nobody) != 0 || setresuid(nobody, nobody, nobody) != 0))
+                 std::_Exit(250);
+         },
+         "glyphmere: cannot write the picture RO/OUT.png: Permission denied\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScenarioOptions o;
+        o.files["LOGO.ANS"] = "\x1b[1;33mLOGO\r\n";
+        o.setup = c.setup;
+        const ScenarioResult r = run_scenario({}, [&c] {
+            const int status = png_command(c.input, c.output);
+            report("listing.txt", fs::exists("RO") ? listing("RO") : "");
+            std::_Exit(status);
+        }, o);
+        EXPECT_EQ(r.exit_status, 1);
+        EXPECT_EQ(r.err, c.said);
+        EXPECT_EQ(file_of(r, "listing.txt"), "") << "nothing in the read-only folder";
+        for (const auto& [name, bytes] : r.files)
+            EXPECT_TRUE(name == "LOGO.ANS" || name == c.input || name == "listing.txt") << name << " was left";
+    }
+}
+
+// The keys that load ART.ANS in the editor, write its picture under
+// ALTG.PNG and leave the editor.
+std::vector<KeyCode> load_and_export_keys() {
+    return keys(std::vector<KeyCode>{key::alt('l')}, std::vector<KeyCode>(10, key::backspace), typed("art.ans"),
+                std::vector<KeyCode>{key::enter, key::alt('g')}, std::vector<KeyCode>(file_name_chars, key::backspace),
+                typed("altg.png"), std::vector<KeyCode>{key::enter, key::esc});
+}
+
+// The converter's picture of each file is the one Alt-G writes after Alt-L
+// has loaded it: the same reading rules, the same lines and colours.
+void expect_as_alt_l_and_alt_g(const std::vector<fs::path>& files) {
+    for (const fs::path& file : files) {
+        SCOPED_TRACE(file.filename().string());
+        ScenarioOptions o;
+        o.files["ART.ANS"] = read_file(file);
+        const ScenarioResult r = run_scenario(load_and_export_keys(), [](Drawing& d) {
+            fresh_start(d);
+            edit_screen(d);
+            report("status.txt", std::to_string(png_command("ART.ANS", "CMD.png")));
+        }, o);
+        ASSERT_TRUE(r.body_returned) << r.err;
+        EXPECT_EQ(file_of(r, "status.txt"), "0");
+        ASSERT_TRUE(r.files.count("ALTG.PNG")) << "Alt-G wrote no picture";
+        EXPECT_TRUE(r.files.at("ALTG.PNG") == file_of(r, "CMD.png")) << "the two pictures differ";
+    }
+}
+
+TEST(PictureCommand, DrawsTestArtAsAltLLoadsItAndAltGWritesIt) {
+    const auto files = art_files();
+    ASSERT_FALSE(files.empty()) << "no test art in " << GLYPHMERE_ART_DIR;
+    expect_as_alt_l_and_alt_g(files);
+}
+
+TEST(PictureCommand, DrawsSceneArtAsAltLLoadsItAndAltGWritesIt) {
+    const auto files = scene_sample_files();
+    if (files.empty()) GTEST_SKIP() << no_scene_samples_reason();
+    expect_as_alt_l_and_alt_g(files);
+}
+
+// A drawing with the word LOGO on its first line and a bar on its fifth,
+// the cursor home: the picture holds five lines where a save writes two.
+void logo_drawing(Drawing& d) {
+    fresh_start(d);
+    draw_text(d, 1, 0, "LOGO", 0x1E);
+    draw_text(d, 10, 4, "\xdb\xdb\xdb", 0x4C);
+}
+
+TEST(AltG, OffersTheDrawingsNameWithPngAndSaysWhatItWrote) {
+    struct Case {
+        const char* drawing_name;
+        const char* offered;
+        const char* written;  // in the scenario's folder
+    };
+    const Case cases[] = {
+        {"", "SCREEN.png", "SCREEN.png"},
+        {"LOGO.ANS", "LOGO.png", "LOGO.png"},
+        // Folders are found past case, as a save finds them.
+        {"ART/LOGO.ANS", "ART/LOGO.png", "art/LOGO.png"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.offered);
+        const ScenarioResult r = run_scenario({key::alt('g'), key::enter, key::f(11), key::esc}, [&c](Drawing& d) {
+            fs::create_directory("art");
+            logo_drawing(d);
+            std::strcpy(d.name.data(), c.drawing_name);
+            edit_screen(d);
+            report("written.txt", read_file(c.written));
+        });
+        ASSERT_TRUE(r.body_returned) << r.err;
+        ASSERT_EQ(r.waits.size(), 4u);
+        const std::string field = "Picture: " + std::string(c.offered) + std::string(70 - std::strlen(c.offered), '_') + " ";
+        EXPECT_EQ(row_text(r.waits[1], 25), field);
+        EXPECT_EQ(cell(r.waits[1], 10, 25).attr, 0x1E) << "the name in yellow on blue, as a save's";
+        const std::string notice = "Wrote " + std::string(c.offered) + " (640 x 80 pixels)";
+        EXPECT_EQ(row_text(r.waits[2], 25, 1, static_cast<int>(notice.size()) + 1), notice + " ") << "until the next key";
+        EXPECT_EQ(row_text(r.waits[3], 25), row_text(r.waits[0], 25)) << "then the status line again";
+        const Pixels p = decode(file_of(r, "written.txt"));
+        ASSERT_TRUE(p.read) << p.error;
+        EXPECT_EQ(p.width, 640);
+        EXPECT_EQ(p.height, 5 * 16) << "every line that holds anything";
+        for (int row = 3; row <= 24; ++row) EXPECT_EQ(row_text(r.waits[2], row), row_text(r.waits[0], row)) << "row " << row;
+    }
+}
+
+TEST(AltG, OfABlankDrawingIsOneBlankLine) {
+    const ScenarioResult r = run_scenario({key::alt('g'), key::enter, key::esc}, [](Drawing& d) {
+        fresh_start(d);
+        edit_screen(d);
+    });
+    ASSERT_TRUE(r.body_returned) << r.err;
+    const Pixels p = decode(file_of(r, "SCREEN.png"));
+    EXPECT_EQ(p.height, 16);
+    EXPECT_TRUE(all_black(p));
+}
+
+TEST(AltG, EscAtTheNameWritesNothing) {
+    const ScenarioResult r = run_scenario({key::alt('g'), 'x', key::esc, key::esc}, [](Drawing& d) {
+        logo_drawing(d);
+        edit_screen(d);
+    });
+    ASSERT_TRUE(r.body_returned) << r.err;
+    EXPECT_TRUE(r.files.empty()) << r.files.begin()->first;
+    ASSERT_EQ(r.waits.size(), 4u);
+    EXPECT_EQ(row_text(r.waits[2], 25, 1, 20), "Picture: SCREEN.pngX");
+    EXPECT_EQ(row_text(r.waits[3], 25), row_text(r.waits[0], 25)) << "the status line, and nothing of the field";
+}
+
+TEST(AltG, AFailureShowsTheReasonInTheErrorBox) {
+    const std::vector<KeyCode> picture_keys = keys(std::vector<KeyCode>{key::alt('g')}, std::vector<KeyCode>(10, key::backspace),
+                                                   typed("ro/pic.png"), std::vector<KeyCode>{key::enter});
+    const ScenarioResult r = run_scenario(keys(picture_keys, std::vector<KeyCode>{key::enter, key::esc}), [](Drawing& d) {
+        chmod(".", 0777);
+        fs::create_directory("RO");
+        chmod("RO", 0555);
+        if (geteuid() == 0) {
+            ASSERT_EQ(setgroups(0, nullptr), 0);
+            ASSERT_EQ(setresgid(nobody, nobody, nobody), 0);
+            ASSERT_EQ(setresuid(nobody, nobody, nobody), 0);
+        }
+        logo_drawing(d);
+        edit_screen(d);
+        report("listing.txt", listing("RO"));
+    });
+    ASSERT_TRUE(r.body_returned) << r.err;
+    ASSERT_EQ(r.waits.size(), picture_keys.size() + 2);
+    const ScreenImage& box = r.waits[picture_keys.size()];
+    EXPECT_EQ(row_text(box, 14, 33, 5), "ERROR");
+    EXPECT_EQ(row_text(box, 15, 20, 18), "Permission denied ");
+    EXPECT_EQ(file_of(r, "listing.txt"), "") << "nothing left in the folder";
+    const ScreenImage& after = r.waits.back();
+    for (int row = 3; row <= 24; ++row) EXPECT_EQ(row_text(after, row), row_text(r.waits[0], row)) << "row " << row;
+    EXPECT_EQ(row_text(after, 25), row_text(r.waits[0], 25)) << "the status line again";
+}
+
+// The picture Alt-G writes is the one the ansilove command draws of the file
+// Alt-S writes, in blinking colours and in iCE colours.
+TEST_F(PictureFolder, AltGIsTheCommandsPictureOfTheFileASaveWrites) {
+    const std::string command = ansilove_command();
+    if (command.empty())
+        GTEST_SKIP() << "the ansilove command is not installed (Debian's ansilove; `make test` as root installs it)";
+    const std::vector<BufferLine> lines = drawing(40, false);
+    for (const bool ice : {false, true}) {
+        SCOPED_TRACE(ice ? "iCE colours" : "blinking");
+        const std::vector<KeyCode> save = {key::alt('s'), 'y', key::enter, 'n'};
+        const ScenarioResult r = run_scenario(keys(save, std::vector<KeyCode>{key::alt('g'), key::enter, key::esc}),
+                                              [&lines, ice](Drawing& d) {
+                                                  fresh_start(d);
+                                                  std::copy(lines.begin(), lines.end(), d.text_buf.begin());
+                                                  d.ice = ice;
+                                                  redraw_view(d);
+                                                  edit_screen(d);
+                                              });
+        ASSERT_TRUE(r.body_returned) << r.err;
+        write_file(path("SCREEN.ANS"), file_of(r, "SCREEN.ANS"), 0644);
+        ASSERT_EQ(ansilove_draws(command, path("SCREEN.ANS"), path("theirs.png"), ice), 0);
+        const Pixels ours = decode(file_of(r, "SCREEN.png"));
+        EXPECT_EQ(difference(decode(read_file(path("theirs.png"))), ours), "");
+        EXPECT_EQ(ours.height, 40 * 16);
     }
 }
 

@@ -354,6 +354,95 @@ const ReaderCase cases[] = {
          EXPECT_EQ(drawn_cell(r, 5, 22), (Cell{'Z', 7}));
          EXPECT_EQ(row_text(r.screen, 25, 1, 12), "SCREEN.ANS__");
      }},
+    // Strings (OSC, DCS, APC, PM, SOS) draw nothing, to BEL or ST.
+    {"osc_to_bel_draws_nothing", "a" + esc + "]4;1;rgb:aa/00/00\x07" "b",
+     [](const ScenarioResult& r) {
+         EXPECT_EQ(drawn(r, 1, 1, 3), "ab ");
+         EXPECT_EQ(r.bells, 0) << "the BEL ends the string";
+     }},
+    {"osc_to_st_draws_nothing", "a" + esc + "]0;title" + esc + "\\b",
+     [](const ScenarioResult& r) { EXPECT_EQ(drawn(r, 1, 1, 3), "ab "); }},
+    {"dcs_apc_pm_and_sos_draw_nothing",
+     "a" + esc + "Pq#0~~@@" + esc + "\\b" + esc + "_x" + esc + "\\c" + esc + "^y\x07" "d" + esc + "Xz" + esc + "\\e",
+     [](const ScenarioResult& r) { EXPECT_EQ(drawn(r, 1, 1, 6), "abcde "); }},
+    {"a_string_swallows_line_ends", "a" + esc + "]2;x\r\ny\x07" "b",
+     [](const ScenarioResult& r) {
+         EXPECT_EQ(drawn(r, 1, 1, 3), "ab ");
+         EXPECT_EQ(drawn(r, 2), std::string(80, ' '));
+     }},
+    {"an_esc_in_a_string_ends_it_and_starts_a_sequence", "a" + esc + "]2;x" + esc + "[1;31mb",
+     [](const ScenarioResult& r) {
+         EXPECT_EQ(drawn(r, 1, 1, 3), "ab ");
+         EXPECT_EQ(drawn_cell(r, 2, 1), (Cell{'b', 12}));
+     }},
+    {"a_string_swallows_64_kb_and_no_more", esc + "]" + std::string(64 * 1024, 'x') + "yz" + esc + "]" +
+                                                std::string(64 * 1024 - 1, 'x') + "yz",
+     [](const ScenarioResult& r) { EXPECT_EQ(drawn(r, 1, 1, 4), "yzz "); }},
+    {"a_file_ending_in_a_string_draws_none_of_it", "ab" + esc + "]2;never ended",
+     [](const ScenarioResult& r) { EXPECT_EQ(drawn(r, 1, 1, 3), "ab "); }},
+    // ANSI music: ESC [ M or ESC [ N and text to a Ctrl-N within 256 bytes.
+    {"a_tune_draws_nothing", "a" + esc + "[MT120L8CDE\x0e" "b" + esc + "[NMFO3C\x0e" "c",
+     [](const ScenarioResult& r) { EXPECT_EQ(drawn(r, 1, 1, 4), "abc "); }},
+    {"a_tune_of_256_bytes_draws_nothing", esc + "[M" + std::string(256, 'C') + "\x0e" "b",
+     [](const ScenarioResult& r) { EXPECT_EQ(drawn(r, 1, 1, 2), "b "); }},
+    {"text_longer_than_a_tune_is_drawn", esc + "[M" + std::string(257, 'C') + "\x0e",
+     [](const ScenarioResult& r) {
+         for (int row = 1; row <= 3; ++row) EXPECT_EQ(drawn(r, row), std::string(80, 'C')) << "row " << row;
+         EXPECT_EQ(drawn(r, 4, 1, 19), std::string(17, 'C') + "\x0e ") << "the Ctrl-N as its glyph";
+     }},
+    {"esc_M_without_a_ctrl_n_is_drawn", "a" + esc + "[Mno tune\r\nb",
+     [](const ScenarioResult& r) {
+         EXPECT_EQ(drawn(r, 1, 1, 10), "ano tune  ");
+         EXPECT_EQ(drawn(r, 2, 1, 2), "b ");
+     }},
+    {"esc_M_with_a_parameter_is_no_tune", esc + "[2MT120C\x0e",
+     [](const ScenarioResult& r) { EXPECT_EQ(drawn(r, 1, 1, 7), "T120C\x0e "); }},
+    {"a_tune_the_file_cuts_short_is_drawn", "a" + esc + "[MT120C",
+     [](const ScenarioResult& r) { EXPECT_EQ(drawn(r, 1, 1, 7), "aT120C "); }},
+    // End-of-file padding: a Ctrl-Z followed by nothing but Ctrl-Z, CR, LF
+    // and blanks.
+    {"ctrl_z_padding_draws_nothing", "ab\x1a\r\n  \x1a\x1a\r\n ",
+     [](const ScenarioResult& r) {
+         EXPECT_EQ(drawn(r, 1, 1, 3), "ab ");
+         EXPECT_EQ(drawn(r, 2), std::string(80, ' '));
+         expect_cursor(r, 3, 1);
+     }},
+    {"ctrl_z_followed_by_a_line_of_text_is_drawn", "ab\x1a\r\nBBS line",
+     [](const ScenarioResult& r) {
+         EXPECT_EQ(drawn(r, 1, 1, 4), "ab\x1a ");
+         EXPECT_EQ(drawn(r, 2, 1, 9), "BBS line ");
+     }},
+    {"ctrl_z_followed_by_its_colour_is_drawn", "a" + esc + "[0;1;33;44m\x1a" + esc + "[0;1;33;44m\r\n",
+     [](const ScenarioResult& r) {
+         EXPECT_EQ(drawn_cell(r, 2, 1), (Cell{0x1a, 0x1E}));
+         expect_cursor(r, 1, 2);
+     }},
+    // The negative image, aixterm's bright colours, parameters past 16 bits.
+    {"sgr_7_draws_the_colours_swapped_until_27_or_0", esc + "[7;31mA" + esc + "[27mB" + esc + "[7mC" + esc + "[0mD",
+     [](const ScenarioResult& r) {
+         EXPECT_EQ(drawn_cell(r, 1, 1), (Cell{'A', 0x40}));
+         EXPECT_EQ(drawn_cell(r, 2, 1), (Cell{'B', 0x04}));
+         EXPECT_EQ(drawn_cell(r, 3, 1), (Cell{'C', 0x40}));
+         EXPECT_EQ(drawn_cell(r, 4, 1), (Cell{'D', 0x07}));
+     }},
+    {"sgr_90_to_107_draw_bright_foregrounds_on_dark_backgrounds", esc + "[91;104mA" + esc + "[0;97;107mB",
+     [](const ScenarioResult& r) {
+         EXPECT_EQ(drawn_cell(r, 1, 1), (Cell{'A', 0x1C}));
+         EXPECT_EQ(drawn_cell(r, 2, 1), (Cell{'B', 0x7F}));
+     }},
+    {"sgr_100_to_107_in_ice_colours_draw_bright_backgrounds",
+     esc + "[?33h" + esc + "[91;104mA" + esc + "[?33l" + esc + "[0;91;104mB",
+     [](const ScenarioResult& r) {
+         EXPECT_EQ(drawn_cell(r, 1, 1), (Cell{'A', 0x9C})) << "the blink bit, the bright background";
+         EXPECT_EQ(drawn_cell(r, 2, 1), (Cell{'B', 0x1C})) << "with iCE colours off again, the dark one";
+     }},
+    {"parameters_past_16_bits_stop_at_the_largest",
+     esc + "[65537;65537H!" + esc + "[10;5H" + esc + "[65537A^" + esc + "[0;32m" + esc + "[65567mg",
+     [](const ScenarioResult& r) {
+         EXPECT_EQ(r.text_buf[248][79], (Cell{'!', 7})) << "line 249, column 80; wrapped it would be line 1";
+         EXPECT_EQ(drawn_cell(r, 5, 1), (Cell{'^', 7})) << "line 1; wrapped it would be line 9";
+         EXPECT_EQ(drawn_cell(r, 6, 1), (Cell{'g', 2})) << "65567 is no code; wrapped it would be 31, red";
+     }},
 };
 
 void PrintTo(const ReaderCase& c, std::ostream* os) { *os << c.name; }
@@ -699,6 +788,92 @@ const ArtCase art_cases[] = {
          EXPECT_EQ(drawing_text(r, 198, 1, 8), "line 199");
          EXPECT_EQ(r.editor.top_line, 2);
      }},
+    {"strings-draw-nothing.ans",
+     [](const ScenarioResult& r) {
+         const char* want[] = {"palette [] set", "title [] set", "link [its text] kept", "sixel [] gone",
+                               "apc [] pm [] sos [] gone", "line ends [] inside", "cut short [] by a sequence"};
+         for (int row = 1; row <= 7; ++row) {
+             const std::string w = want[row - 1];
+             EXPECT_EQ(drawn(r, row, 1, static_cast<int>(w.size()) + 1), w + " ") << "row " << row;
+         }
+         EXPECT_EQ(drawn_cell(r, 13, 7).attr, 0x0E) << "the sequence that ended the string is carried out";
+     }},
+    {"string-cut-at-64-kb.ans",
+     [](const ScenarioResult& r) {
+         EXPECT_EQ(drawn(r, 1, 1, 24), "before the stray string ");
+         for (int row = 2; row <= 7; ++row) EXPECT_EQ(drawn(r, row, 21, 24), " drawn again after 64 KB") << "row " << row;
+     }},
+    {"bright-sgr-90-to-107.ans",
+     [](const ScenarioResult& r) {
+         for (int row = 1; row <= 8; ++row)
+             for (int k = 0; k < 8; ++k) {
+                 const Attr bg = static_cast<Attr>(ansi_digit(row - 1) << 4);
+                 const Attr aixterm = drawn_cell(r, 1 + 2 * k, row).attr;
+                 EXPECT_EQ(aixterm, bg | 8 | ansi_digit(k)) << "row " << row << ", 9" << k;
+                 EXPECT_EQ(drawn_cell(r, 19 + 2 * k, row).attr, aixterm) << "as 1;3" << k;
+                 EXPECT_EQ(drawn_cell(r, 37 + 2 * k, row).attr, ansi_digit(row - 1) << 4 | ansi_digit(k))
+                     << "row " << row << ": 10" << row - 1 << ", a dark background";
+             }
+     }},
+    {"nul-bytes-as-blanks.ans",
+     [](const ScenarioResult& r) {
+         EXPECT_EQ(drawn(r, 1, 1, 18), "nul\0spaced\0words\0\0"s);
+         EXPECT_EQ(drawn_cell(r, 4, 3), (Cell{0, 0x3F})) << "in the colour in force";
+         EXPECT_EQ(drawn_cell(r, 80, 9), (Cell{0, 0x4E}));
+         EXPECT_EQ(drawn(r, 10, 1, 7), "wrapped") << "a NUL in column 80 wraps";
+     }},
+    {"ctrl-z-padding.ans",
+     [](const ScenarioResult& r) {
+         EXPECT_EQ(drawn(r, 6, 56, 7), " padded");
+         for (int row = 7; row <= 10; ++row) EXPECT_EQ(drawn(r, row), std::string(80, ' ')) << "row " << row;
+         expect_cursor(r, 1, 7);
+     }},
+    {"ctrl-z-before-a-download-line.ans",
+     [](const ScenarioResult& r) {
+         EXPECT_EQ(drawn(r, 6, 1, 2), "\x1a ") << "the arrow stays";
+         EXPECT_EQ(drawn(r, 7, 1, 15), "Downloaded from");
+     }},
+    {"ctrl-z-glyph-at-the-end.ans",
+     [](const ScenarioResult& r) {
+         EXPECT_EQ(drawn_cell(r, 6, 5), (Cell{0x1a, 0x1E}));
+         expect_cursor(r, 1, 6);
+     }},
+    {"ansi-music.ans",
+     [](const ScenarioResult& r) {
+         EXPECT_EQ(drawn(r, 1, 1, 17), "a tune [] played ");
+         EXPECT_EQ(drawn(r, 2, 1, 20), "ESC [ N [] played   ");
+         EXPECT_EQ(drawn(r, 3, 1, 24), "no Ctrl-N [is no tune   ");
+         EXPECT_EQ(drawn(r, 4, 1, 5), "L8CDE") << "longer than a tune";
+         EXPECT_EQ(drawn(r, 8, 1, 27), "a parameter [T120C\x0e] drawn ");
+     }},
+    {"negative-image.ans",
+     [](const ScenarioResult& r) {
+         EXPECT_EQ(drawn_cell(r, 1, 1), (Cell{'b', 0x40})) << "7;31: black on red";
+         EXPECT_EQ(drawn_cell(r, 1, 2), (Cell{'b', 0x61})) << "bright yellow on blue swapped";
+         EXPECT_EQ(drawn_cell(r, 15, 2), (Cell{'s', 0x61})) << "a second 7 changes nothing";
+         EXPECT_EQ(drawn_cell(r, 21, 2), (Cell{'y', 0x1E})) << "27 ends it";
+         EXPECT_EQ(drawn_cell(r, 1, 3), (Cell{'b', 0x20})) << "a colour set inside it";
+         EXPECT_EQ(drawn_cell(r, 16, 3), (Cell{'m', 0x25}));
+         EXPECT_EQ(drawn_cell(r, 33, 3), (Cell{'g', 0x07})) << "0 ends it";
+         EXPECT_EQ(drawn_cell(r, 1, 4), (Cell{'r', 0xB4})) << "blink stays blink";
+     }},
+    {"ice-colours-on.ans",
+     [](const ScenarioResult& r) {
+         for (int row = 1; row <= 8; ++row) {
+             const Attr bright = static_cast<Attr>(0x80 | ansi_digit(row - 1) << 4);
+             EXPECT_EQ(drawn_cell(r, 1, row).attr, bright) << "row " << row << ": SGR 5";
+             EXPECT_EQ(drawn_cell(r, 7, row).attr, bright) << "row " << row << ": SGR 10" << row - 1;
+         }
+         EXPECT_EQ(drawn_cell(r, 22, 2).attr, 0xC7) << "48;5;9, the bright red background";
+     }},
+    {"parameters-clamped.ans",
+     [](const ScenarioResult& r) {
+         EXPECT_EQ(r.text_buf[248][79], (Cell{'!', 0x0E})) << "65537;65537H is line 249, column 80";
+         EXPECT_EQ(drawing_text(r, 0, 1, 25), "line 1                 ^ ") << "65537 up from line 10";
+         EXPECT_EQ(drawing_line(r, 10)[0].attr, 0x02) << "65567 is no colour";
+         EXPECT_EQ(drawing_line(r, 11)[0].attr, 0x07) << "000000000031 is 0";
+         EXPECT_EQ(drawing_text(r, 12, 80, 1), "|") << "99999999999 right is column 80";
+     }},
     {"colour-logo.ans",
      [](const ScenarioResult& r) {
          EXPECT_EQ(r.editor.top_line, 0) << "the picture fits the view";
@@ -849,6 +1024,104 @@ TEST_P(ReaderRoundTrip, HeartsAndArrowsTypedInTheEditorLoadBack) {
     for (int row = load_top; row < load_top + 6; ++row)
         for (int col = 1; col <= 80; ++col)
             ASSERT_EQ(cell(r.screen, col, row), cell(before, col, row)) << "column " << col << ", row " << row;
+}
+
+// What a loaded drawing holds, as a save promises to write it: every line,
+// the blanks on black at a line's end (which a save trims) as a load leaves
+// them, and whether the drawing is in iCE colours.
+struct Held {
+    std::vector<BufferLine> lines;
+    bool ice = false;
+};
+
+Held held(const Drawing& d) {
+    Held h;
+    h.ice = d.ice;
+    for (int n = 0; n < buffer_lines; ++n) {
+        BufferLine line;
+        std::copy_n(live_line(d, n), screen_cols, line.begin());
+        for (int c = screen_cols - 1; c >= 0 && is_trimmed_blank(line[c]); --c) line[c] = blank;
+        h.lines.push_back(line);
+    }
+    return h;
+}
+
+// Loads each file, saves the drawing under another name and loads what was
+// saved: the drawing is the same.
+void expect_each_saved_as_loaded(const std::vector<std::filesystem::path>& files) {
+    const std::vector<KeyCode> keys_used = keys(name_keys("art.ans"), std::vector<KeyCode>{'y'}, name_keys("saved.ans"),
+                                                std::vector<KeyCode>{'n'}, name_keys("saved.ans"));
+    for (const auto& path : files) {
+        SCOPED_TRACE(path.filename().string());
+        ScenarioOptions o;
+        o.files["ART.ANS"] = read_file(path);
+        const ScenarioResult r = run_scenario(keys_used, [](Drawing& d) {
+                load_ansi(d);
+                const Held loaded = held(d);
+                save_ansi(d);
+                load_ansi(d);
+                const Held again = held(d);
+                EXPECT_EQ(again.ice, loaded.ice) << "iCE colours";
+                for (int n = 0; n < buffer_lines; ++n)
+                    for (int c = 0; c < screen_cols; ++c) {
+                        const Cell want = loaded.lines[n][c], got = again.lines[n][c];
+                        ASSERT_EQ(got, want) << "line " << n + 1 << ", column " << c + 1 << ": loaded " << int{want.ch} << "/"
+                                             << int{want.attr} << ", from the save " << int{got.ch} << "/" << int{got.attr};
+                    }
+            }, o);
+        ASSERT_TRUE(r.body_returned) << r.err;
+        EXPECT_EQ(r.waits.size(), keys_used.size()) << "no error box";
+    }
+}
+
+// The colour mode a load ends in comes back from a save: where the file's
+// trailer would not say it, the saved art begins with the sequence that does.
+TEST(ReaderRoundTrip, ASaveKeepsTheColourModeWhereTheTrailerWouldNotSayIt) {
+    const std::string record = read_file(std::filesystem::path(GLYPHMERE_ART_DIR) / "sauce-record.ans");
+    std::string ice_record = record.substr(record.size() - 128);
+    ice_record[105] = static_cast<char>(ice_record[105] | 1);  // TFlags: iCE colours
+    struct Case {
+        const char* what;
+        std::string file;
+        bool ice;
+        std::string mode;  // what the saved art begins with, before its first colour
+    };
+    const Case modes[] = {
+        {"blinking colours", esc + "[5;44mart\r\n", false, ""},
+        {"iCE colours by ESC [ ? 33 h", esc + "[?33h" + esc + "[5;44mart\r\n", true, esc + "[?33h"},
+        {"iCE colours by the record", esc + "[5;44mart\r\n\x1a" + ice_record, true, ""},
+        {"iCE colours the record says, turned off", esc + "[?33l" + esc + "[5;44mart\r\n\x1a" + ice_record, false, esc + "[?33l"},
+    };
+    for (const Case& c : modes) {
+        SCOPED_TRACE(c.what);
+        ScenarioOptions o;
+        o.files["ART.ANS"] = c.file;
+        const ScenarioResult r = run_scenario(
+            keys(name_keys("art.ans"), std::vector<KeyCode>{'y'}, name_keys("saved.ans"), std::vector<KeyCode>{'n'},
+                 name_keys("saved.ans")),
+            [&c](Drawing& d) {
+                load_ansi(d);
+                EXPECT_EQ(d.ice, c.ice) << "as loaded";
+                save_ansi(d);
+                load_ansi(d);
+                EXPECT_EQ(d.ice, c.ice) << "as loaded from the save";
+            }, o);
+        ASSERT_TRUE(r.body_returned) << r.err;
+        const std::string saved = file_of(r, "SAVED.ANS");
+        EXPECT_EQ(show(saved.substr(0, c.mode.size() + 3)), show(c.mode + esc + "[5")) << "then the first colour";
+    }
+}
+
+TEST(ReaderRoundTrip, ASaveAfterEachLoadOfTestArtWritesWhatTheDrawingHolds) {
+    const auto files = art_files();
+    ASSERT_FALSE(files.empty()) << "no test art in " << GLYPHMERE_ART_DIR;
+    expect_each_saved_as_loaded(files);
+}
+
+TEST(ReaderRoundTrip, ASaveAfterEachLoadOfSceneArtWritesWhatTheDrawingHolds) {
+    const auto files = scene_sample_files();
+    if (files.empty()) GTEST_SKIP() << no_scene_samples_reason();
+    expect_each_saved_as_loaded(files);
 }
 
 }  // namespace

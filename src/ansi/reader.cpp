@@ -1,15 +1,13 @@
 #include "ansi/reader.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
 #include <cstring>
 
+#include "ansi/art_file.h"
 #include "ansi/feed.h"
-#include "ansi/trailer.h"
 #include "disk/file_out.h"
 #include "disk/leftovers.h"
 #include "disk/name_case.h"
@@ -20,77 +18,23 @@
 
 namespace {
 
-// The file passes through this block; nothing is allocated for a load.
-std::array<std::uint8_t, 64 * 1024> file_block;
-// The file's trailer, the drawing's once the file has given its first block.
-Trailer file_trailer;
-
-// How opening the named file for a load went.
-enum class Opened { file, not_found, not_regular };
-
-// Opens without blocking (a FIFO would wait in open for a writer for ever)
-// and takes only a regular file: a FIFO, a device or a directory is refused,
-// and the descriptor is put back to blocking reads for the file itself.
 // The typed name is upper case; a name that is not there as typed is looked
 // for again ignoring case, so that art.ans can be loaded at all.
-Opened open_load_file(const char* typed, int& fd) {
-    constexpr int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+ArtOpen open_load_file(const char* typed, int& fd) {
     char name[path_bytes];
-    if (!*typed || !name_on_disk(typed, name, sizeof name)) return Opened::not_found;
-    fd = open(name, flags);
+    if (!*typed || !name_on_disk(typed, name, sizeof name)) return ArtOpen::failed;
+    ArtOpen opened = open_art_file(name, fd);
     char found[path_bytes];
-    const bool past_case = fd < 0 && errno == ENOENT && find_name_any_case(name, found, sizeof found);
-    if (past_case) fd = open(found, flags);
-    if (fd < 0) return Opened::not_found;
+    const bool past_case = opened == ArtOpen::failed && errno == ENOENT && find_name_any_case(name, found, sizeof found);
+    if (past_case) opened = open_art_file(found, fd);
+    if (opened == ArtOpen::failed) return opened;
     if (const KeptBackups& kept = keep_dead_backups(past_case ? found : name); kept.count > 0)
         say_on_the_way_out(kept.lines);
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
-        fd = -1;
-        return Opened::not_regular;
-    }
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    return Opened::file;
+    return opened;
 }
 
-// How reading the art went.
-enum class Read { whole, failed_at_once, failed_part_way, stopped };
-
-// The art of the open file into the drawing, which keeps what it was until
-// the file has given its first block: a file that cannot be read at all
-// takes nothing away (its trailer included).
-Read read_art(Drawing& d, int fd, AnsiLoad& s) {
-    std::uint64_t art_left = take_trailer(fd, file_trailer);
-    bool drawn = false;
-    const auto begin = [&] {
-        s = begin_load(d, trailer_says_ice(file_trailer));
-        d.trailer = file_trailer;
-        drawn = true;
-    };
-    for (;;) {
-        const ssize_t got = read(fd, file_block.data(), file_block.size());
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) {
-            if (got < 0 && !drawn) return Read::failed_at_once;
-            if (!drawn) begin();  // an empty file: the cleared drawing is all it holds
-            return got < 0 ? Read::failed_part_way : Read::whole;
-        }
-        if (!drawn) begin();
-        const std::size_t n = static_cast<std::uint64_t>(got) < art_left ? static_cast<std::size_t>(got)
-                                                                          : static_cast<std::size_t>(art_left);
-        art_left -= n;
-        feed_bytes(s, file_block.data(), n);
-        // A stop signal must not wait for the end of a long file, nor must
-        // the user who asked for the load to stop.
-        poll_stop_signal();
-        if (cancel_requested()) return Read::stopped;
-    }
-}
-
-void say_lines_left_out(int deepest_line) {
+void say_lines_left_out(int n) {
     char text[80];
-    const int n = deepest_line - (buffer_lines - 1);
     TextOut t(text, sizeof text);
     t.add_number(static_cast<unsigned long long>(n));
     t.add(n == 1 ? " line past line 249 was left out" : " lines past line 249 were left out");
@@ -116,16 +60,16 @@ void load_ansi(Drawing& d) {
     enter_load_window();
 
     int fd = -1;
-    const Opened opened = open_load_file(name.data(), fd);
-    if (opened != Opened::file) {
-        show_error(opened == Opened::not_found ? "File or path NOT FOUND" : "Read error!");
+    const ArtOpen opened = open_load_file(name.data(), fd);
+    if (opened != ArtOpen::opened) {
+        show_error(opened == ArtOpen::failed ? "File or path NOT FOUND" : "Read error!");
         redraw_view(d);
         return;
     }
     AnsiLoad s;
-    const Read read = read_art(d, fd, s);
+    const ArtRead read = read_art(d, fd, s);
     close(fd);
-    if (read == Read::failed_at_once) {
+    if (read == ArtRead::failed_at_once) {
         show_error("Read error!");
         redraw_view(d);
         return;
@@ -134,12 +78,12 @@ void load_ansi(Drawing& d) {
     show_loaded_drawing(s);
     // A file that fails part way (a failing disk) keeps whatever was drawn
     // before the failure.
-    if (read == Read::failed_part_way)
+    if (read == ArtRead::failed_part_way)
         show_error("Read error!");
-    else if (read == Read::stopped)
+    else if (read == ArtRead::stopped)
         show_notice("The load was stopped: the drawing holds the file as far as it was read");
-    else if (s.deepest_line >= buffer_lines)
-        say_lines_left_out(s.deepest_line);
+    else if (const int left_out = lines_left_out(s); left_out > 0)
+        say_lines_left_out(left_out);
     // The load leaves its window and colour as a load does, notice or not.
     enter_load_window();
     textattr(s.attr);

@@ -78,6 +78,7 @@ std::uint8_t ask_wwiv_lead_in() {
 void write_lines(const Drawing& d, int last, std::uint8_t lead_in) {
     BufferLine shown;
     begin_art_out(art, lead_in, ArtSink{to_file, nullptr});
+    put_colour_mode(art, d);
     for (int n = 0; n <= last && !file.out.failed; ++n) {
         clrscr();
         puttext(1, title_row, screen_cols, title_row, live_line(d, n));

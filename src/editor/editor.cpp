@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "ansi/picture_export.h"
 #include "ansi/reader.h"
 #include "ansi/writer.h"
 #include "editor/pickers.h"
@@ -113,6 +114,7 @@ void extended_key(Drawing& d, KeyCode k) {
     case key::alt('b'): pick_background(d); break;
     case key::alt('s'): save_ansi(d); break;
     case key::alt('l'): load_ansi(d); break;
+    case key::alt('g'): export_picture(d); break;
     default: break;
     }
 }

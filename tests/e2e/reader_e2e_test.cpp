@@ -139,7 +139,10 @@ struct Pen {
             fg_extended = colour;
         } else {
             background(nearest_pc_colour(rgb >> 16, rgb >> 8 & 0xFF, rgb & 0xFF, ice ? 16 : 8));
-            bg_extended = colour;
+            // In iCE colours the nearest of the sixteen goes as the PC colour
+            // it is, its bright half as the blink bit: the capture could not
+            // map an extended background back to a bright one.
+            bg_extended = ice ? -1 : colour;
         }
     }
     // The whole colour as one sequence: PC colours through "04261537" both
