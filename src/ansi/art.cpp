@@ -57,7 +57,8 @@ std::uint64_t end_art_out(ArtOut& out) {
     return out.written;
 }
 
-std::uint64_t write_drawing(ArtOut& out, const Drawing& d, int last, std::uint8_t lead_in, ArtSink sink) {
+std::uint64_t write_drawing(ArtOut& out, const Drawing& d, int last, std::uint8_t lead_in, const RecordDate& date,
+                            ArtSink sink) {
     begin_art_out(out, lead_in, sink);
     for (int n = 0; n <= last; ++n) {
         const Cell* cells = live_line(d, n);
@@ -65,7 +66,7 @@ std::uint64_t write_drawing(ArtOut& out, const Drawing& d, int last, std::uint8_
     }
     const std::uint64_t art = end_art_out(out);
     static std::array<std::uint8_t, 1 + max_trailer_bytes> trailer;
-    const std::size_t n = saved_trailer(d.trailer, art, last + 1, trailer.data());
+    const std::size_t n = saved_trailer(d.trailer, d.ice, date, art, last + 1, trailer.data());
     sink.put(sink.context, trailer.data(), n);
     return art + n;
 }

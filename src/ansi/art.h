@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "ansi/encoder.h"
+#include "ansi/trailer.h"
 #include "editor/drawing.h"
 
 // Where the bytes go, a piece at a time and in order.
@@ -39,6 +40,7 @@ void put_art_line(ArtOut& out, const Cell* cells, int kept);
 // is followed by its colour, so that it stays art. Returns the art's size.
 std::uint64_t end_art_out(ArtOut& out);
 
-// Lines 0..last of the drawing as they are now, then its trailer, to `sink`.
-// Returns the number of bytes.
-std::uint64_t write_drawing(ArtOut& out, const Drawing& d, int last, std::uint8_t lead_in, ArtSink sink);
+// Lines 0..last of the drawing as they are now, then its trailer (a record
+// made new is dated `date`), to `sink`. Returns the number of bytes.
+std::uint64_t write_drawing(ArtOut& out, const Drawing& d, int last, std::uint8_t lead_in, const RecordDate& date,
+                            ArtSink sink);
