@@ -697,6 +697,17 @@ const ArtCase art_cases[] = {
          EXPECT_EQ(drawing_text(r, 198, 1, 8), "line 199");
          EXPECT_EQ(r.editor.top_line, 2);
      }},
+    {"ice-colours.ans",
+     [](const ScenarioResult& r) {
+         EXPECT_TRUE(r.ice) << "the record's TFlags bit 0";
+         EXPECT_FALSE(r.blink) << "the video card shows the blink bit as the bright background";
+         for (int row = 1; row <= 8; ++row) {
+             const Attr dark = static_cast<Attr>((row - 1) << 4);
+             EXPECT_EQ(drawn_cell(r, 1, row).attr & 0xF0, dark) << "row " << row;
+             EXPECT_EQ(drawn_cell(r, 17, row).attr, 0x80 | dark) << "row " << row << ": its bright form";
+         }
+         EXPECT_EQ(drawn(r, 5, 17, 11), " light red ");
+     }},
     {"colour-logo.ans",
      [](const ScenarioResult& r) {
          EXPECT_EQ(r.editor.top_line, 0) << "the picture fits the view";
