@@ -5,6 +5,7 @@
 #include "ansi/reader.h"
 #include "ansi/writer.h"
 #include "editor/pickers.h"
+#include "editor/signing.h"
 #include "editor/status.h"
 #include "keys.h"
 #include "screen/console.h"
@@ -113,6 +114,7 @@ void extended_key(Drawing& d, KeyCode k) {
     case key::alt('b'): pick_background(d); break;
     case key::alt('e'): set_ice(d, !d.ice); break;
     case key::alt('s'): save_ansi(d); break;
+    case key::alt('t'): sign_drawing(d); break;
     case key::alt('l'): load_ansi(d); break;
     default: break;
     }

@@ -60,7 +60,12 @@ std::uint8_t ask_yes_no() {
     return answer == 'Y' ? 1 : 0;
 }
 
-void read_line(int column, int row, int max_len, char* text) {
+namespace {
+
+// The line input: the field shown from (column, row), then keys until Enter
+// (true) or Esc (false, `text` left empty). Typed letters come in upper case
+// where `upper` says so.
+bool edit_line(int column, int row, int max_len, char* text, bool upper) {
     int count = static_cast<int>(strnlen(text, max_len));
     gotoxy(column, row);
     textcolor(14);
@@ -70,16 +75,16 @@ void read_line(int column, int row, int max_len, char* text) {
     // Whole keys, not getch's characters: an extended key (an arrow, a
     // function key) would reach the text as a 0 and its scan code, a name
     // the user never saw. Such keys do nothing here.
-    const auto next_char = [] {
+    const auto next_char = [upper] {
         for (;;) {
             const int c = key_char(read_key());
-            if (c != 0) return upper_case(c);
+            if (c != 0) return upper ? upper_case(c) : c;
         }
     };
     for (int c = next_char(); c != key::enter_char; c = next_char()) {
         if (c == key::esc_char) {
             text[0] = 0;
-            return;
+            return false;
         }
         if (c == key::backspace_char) {
             if (count > 0) {
@@ -94,7 +99,14 @@ void read_line(int column, int row, int max_len, char* text) {
         }
     }
     text[count] = 0;
+    return true;
 }
+
+}  // namespace
+
+void read_line(int column, int row, int max_len, char* text) { edit_line(column, row, max_len, text, true); }
+
+bool read_text(int column, int row, int max_len, char* text) { return edit_line(column, row, max_len, text, false); }
 
 void show_error(const char* message) {
     open_popup(error_box, "ERROR", pc::magenta, pc::red, pc::white);
