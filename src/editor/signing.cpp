@@ -1,7 +1,5 @@
 #include "editor/signing.h"
 
-#include <cstring>
-
 #include "ansi/trailer.h"
 #include "screen/console.h"
 #include "screen/popup.h"
@@ -20,17 +18,6 @@ struct Field {
     char* text;
 };
 
-// A field as the line input draws it, before it is reached: its bytes as
-// glyphs (a control byte in a loaded name included), underscores after.
-void show_field(const Field& f) {
-    textcolor(pc::yellow);
-    const int n = static_cast<int>(strnlen(f.text, static_cast<std::size_t>(f.max_len)));
-    for (int i = 0; i < f.max_len; ++i) {
-        gotoxy(field_col + i, f.row);
-        putch_in_place(i < n ? static_cast<std::uint8_t>(f.text[i]) : '_');
-    }
-}
-
 }  // namespace
 
 void sign_drawing(Drawing& d) {
@@ -45,7 +32,7 @@ void sign_drawing(Drawing& d) {
         textcolor(pc::white);
         gotoxy(label_col, f.row);
         cputs(f.label);
-        show_field(f);
+        show_field(field_col, f.row, f.max_len, f.text);
     }
     textcolor(pc::light_cyan);
     gotoxy(label_col, hint_row);
@@ -57,5 +44,6 @@ void sign_drawing(Drawing& d) {
             break;
         }
     close_popup(signing_box, pc::white, pc::blue);
+    // The signing's one change to the drawing.
     if (kept) sign_trailer(d.trailer, s, today());
 }

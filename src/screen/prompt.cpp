@@ -30,47 +30,12 @@ constexpr PopupBox error_box{20, 15, 30, 2};
 
 int upper_case(int c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
 
-}  // namespace
-
-int getch_upper() { return upper_case(getch()); }
-
-void show_prompt(const char* message) {
-    enter_whole_screen();
-    gotoxy(1, prompt_row);
-    textcolor(15);
-    textbackground(1);
-    clreol();
-    put_clipped(message);
-}
-
-void show_notice(const char* message) {
-    show_prompt(message);
-    notice_up = true;
-}
-
-bool notice_waiting() { return notice_up; }
-void notice_read() { notice_up = false; }
-
-std::uint8_t ask_yes_no() {
-    put_clipped("(Y/N)");
-    int answer;
-    do answer = getch_upper();
-    while (answer != 'Y' && answer != 'N');
-    put_clipped(answer == 'Y' ? "Y" : "N");
-    return answer == 'Y' ? 1 : 0;
-}
-
-namespace {
-
 // The line input: the field shown from (column, row), then keys until Enter
 // (true) or Esc (false, `text` left empty). Typed letters come in upper case
 // where `upper` says so.
 bool edit_line(int column, int row, int max_len, char* text, bool upper) {
     int count = static_cast<int>(strnlen(text, max_len));
-    gotoxy(column, row);
-    textcolor(14);
-    for (int i = 0; i < count; ++i) put_glyph(static_cast<std::uint8_t>(text[i]));
-    for (int i = count; i < max_len; ++i) put_glyph('_');
+    show_field(column, row, max_len, text);
     gotoxy(column + count, row);
     // Whole keys, not getch's characters: an extended key (an arrow, a
     // function key) would reach the text as a 0 and its scan code, a name
@@ -103,6 +68,42 @@ bool edit_line(int column, int row, int max_len, char* text, bool upper) {
 }
 
 }  // namespace
+
+void show_field(int column, int row, int max_len, const char* text) {
+    const int count = static_cast<int>(strnlen(text, max_len));
+    gotoxy(column, row);
+    textcolor(14);
+    for (int i = 0; i < count; ++i) put_glyph(static_cast<std::uint8_t>(text[i]));
+    for (int i = count; i < max_len; ++i) put_glyph('_');
+}
+
+int getch_upper() { return upper_case(getch()); }
+
+void show_prompt(const char* message) {
+    enter_whole_screen();
+    gotoxy(1, prompt_row);
+    textcolor(15);
+    textbackground(1);
+    clreol();
+    put_clipped(message);
+}
+
+void show_notice(const char* message) {
+    show_prompt(message);
+    notice_up = true;
+}
+
+bool notice_waiting() { return notice_up; }
+void notice_read() { notice_up = false; }
+
+std::uint8_t ask_yes_no() {
+    put_clipped("(Y/N)");
+    int answer;
+    do answer = getch_upper();
+    while (answer != 'Y' && answer != 'N');
+    put_clipped(answer == 'Y' ? "Y" : "N");
+    return answer == 'Y' ? 1 : 0;
+}
 
 void read_line(int column, int row, int max_len, char* text) { edit_line(column, row, max_len, text, true); }
 
