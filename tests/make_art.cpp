@@ -191,8 +191,8 @@ std::string hearts_and_arrows() {
 }
 
 // The SAUCE record of a picture of `lines` lines whose art is `art_bytes`
-// long, with `comments` comment lines before it.
-std::string sauce(std::string_view title, std::uint32_t art_bytes, int lines, int comments) {
+// long, with `comments` comment lines before it and the TFlags given.
+std::string sauce(std::string_view title, std::uint32_t art_bytes, int lines, int comments, char flags = 0) {
     const auto field = [](std::string_view s, std::size_t width) {
         std::string f(s);
         f.resize(width, ' ');
@@ -207,7 +207,7 @@ std::string sauce(std::string_view title, std::uint32_t art_bytes, int lines, in
     rec += '\0';
     rec += std::string(4, '\0');
     rec += static_cast<char>(comments);
-    rec += '\0';  // flags
+    rec += flags;
     rec += "IBM VGA";
     rec.resize(128, '\0');
     return rec;
@@ -368,6 +368,26 @@ std::string back_up_past_the_view() {
 std::string sauce_record() {
     const std::string art = sauce_art(12, "sauce");
     return art + "\x1a" + sauce("sauce-record", static_cast<std::uint32_t>(art.size()), 12, 0);
+}
+
+// A record whose TFlags bit 0 says iCE colours: the blink bit of each
+// colour is the bright form of the background, and nothing blinks. Each
+// line has a dark background, then the same one with the blink bit.
+std::string ice_colours() {
+    constexpr const char* names[] = {"black",     "blue",       "green",       "cyan",       "red",
+                                     "magenta",   "brown",      "light grey",  "dark grey",  "light blue",
+                                     "light green", "light cyan", "light red", "light magenta", "yellow",
+                                     "white"};
+    std::string art;
+    for (int k = 0; k < 8; ++k) {
+        std::string steady = std::string(" ") + names[k], bright = std::string(" ") + names[k + 8];
+        steady.resize(16, ' ');
+        bright.resize(16, ' ');
+        art += sgr(static_cast<Attr>(k << 4 | (k == 7 ? 0 : 0x0F))) + steady + sgr(static_cast<Attr>(0x80 | k << 4)) +
+               bright + sgr(0x07) + "\r\n";
+    }
+    art += "the blink bit is the bright background\r\n";
+    return art + "\x1a" + sauce("ice-colours", static_cast<std::uint32_t>(art.size()), 9, 0, 0x01);
 }
 
 // Lines longer than 80 bytes go on at column 1 of the next row.
@@ -694,6 +714,7 @@ const ArtFile art_files[] = {
     {"negative-image.ans", negative_image},
     {"ice-colours-on.ans", ice_colours_on},
     {"parameters-clamped.ans", parameters_clamped},
+    {"ice-colours.ans", ice_colours},
 };
 
 std::string read_all(const std::filesystem::path& p) {

@@ -176,4 +176,101 @@ TEST(Pickers, NextTypedCharacterTakesTheChosenColours) {
     EXPECT_EQ(cell(r.screen, 1, 3), (Cell{'w', 0x9E})) << "blinking yellow on blue";
 }
 
+// In iCE colours the blink bit is the background's bright half: the
+// foreground picker has no blinking row (its pop-up ends below the steady
+// one), and Up and Down, which would reach it, only draw again.
+TEST(ForegroundPicker, InIceColoursOffersTheSteadyRowAlone) {
+    struct Case {
+        std::uint8_t start;
+        std::vector<KeyCode> k;
+        std::uint8_t expected;
+    };
+    const Case cases[] = {
+        {15, {key::up}, 15},
+        {7, {key::down, key::left}, 6},
+        {15, {key::right}, 15},
+        {0, {key::left}, 0},
+        {3, {key::right, key::up, key::right}, 5},
+    };
+    for (const Case& c : cases) {
+        auto k = c.k;
+        k.push_back(key::enter);
+        const auto r = run_scenario(k, [&c](Drawing& d) {
+            fresh_start(d);
+            paint_pattern(3, 24);
+            window(1, 3, 80, 24);
+            set_ice(d, true);
+            d.fg_color = c.start;
+            const ScreenImage before = whole_screen();
+            pick_foreground(d);
+            EXPECT_EQ(describe_differences(before, whole_screen()), "") << "the pop-up puts back what it covered";
+        });
+        ASSERT_TRUE(r.body_returned) << r.err;
+        EXPECT_EQ(r.editor.fg_color, c.expected);
+        for (const ScreenImage& s : r.waits) {
+            EXPECT_EQ(row_text(s, 9, 32, 16), "Foreground Color");
+            EXPECT_EQ(cell(s, 15, 10).attr, 0x7F) << "the label stays steady white";
+            for (int col = 15; col <= 65; ++col) EXPECT_EQ(cell(s, col, 13), (Cell{' ', 0x70})) << "row 4 blank, col " << col;
+            EXPECT_EQ(row_text(s, 14, 14, 3), "\xc8\xcd\xcd") << "the frame's bottom right below it";
+        }
+        const ScreenImage& last = r.waits.back();
+        for (int k2 = 0; k2 < 16; ++k2) {
+            const Cell mid = fg_swatch(last, k2, 1);
+            const bool chosen = k2 == c.expected;
+            EXPECT_EQ(mid.ch, chosen ? 'X' : 219) << "swatch " << k2;
+            EXPECT_EQ(mid.attr, chosen && k2 == 7 ? 0x7F : 0x70 | k2) << "swatch " << k2;
+        }
+    }
+}
+
+// In iCE colours the background picker offers sixteen colours in a wider
+// pop-up: the dark ones as blocks, then the bright ones as blanks with the
+// blink bit, which is then their bright half; the X of a bright one stands
+// on the grey in the colour itself.
+TEST(BackgroundPicker, InIceColoursOffersSixteen) {
+    struct Case {
+        std::uint8_t start;
+        std::vector<KeyCode> k;
+        std::uint8_t expected;
+    };
+    const Case cases[] = {
+        {7, {key::right}, 8},
+        {12, {key::right, key::right, key::right, key::right}, 15},
+        {0, {key::left, key::up}, 0},
+        {9, {key::left, key::left, key::down}, 7},
+    };
+    for (const Case& c : cases) {
+        auto k = c.k;
+        k.push_back(key::enter);
+        const auto r = run_scenario(k, [&c](Drawing& d) {
+            fresh_start(d);
+            paint_pattern(3, 24);
+            window(1, 3, 80, 24);
+            set_ice(d, true);
+            d.bg_color = c.start;
+            const ScreenImage before = whole_screen();
+            pick_background(d);
+            EXPECT_EQ(describe_differences(before, whole_screen()), "") << "the pop-up puts back what it covered";
+        });
+        ASSERT_TRUE(r.body_returned) << r.err;
+        EXPECT_EQ(r.editor.bg_color, c.expected);
+        const ScreenImage& s = r.waits.back();
+        EXPECT_EQ(row_text(s, 9, 32, 16), "Background Color");
+        EXPECT_EQ(cell(s, 14, 10).ch, 186) << "the frame's left side";
+        EXPECT_EQ(cell(s, 66, 10).ch, 186) << "the frame's right side";
+        for (int k2 = 0; k2 < 16; ++k2) {
+            const bool chosen = k2 == c.expected;
+            for (int part = 0; part < 3; ++part) {
+                const Cell got = cell(s, 15 + 3 * k2 + part, 10);
+                Cell want = k2 < 8 ? Cell{219, static_cast<Attr>(0x70 | k2)}
+                                   : Cell{' ', static_cast<Attr>(0x80 | (k2 & 7) << 4 | k2)};
+                if (chosen && part == 1) want = Cell{'X', static_cast<Attr>(k2 == 7 ? 0x7F : 0x70 | k2)};
+                EXPECT_EQ(got, want) << "swatch " << k2 << " part " << part;
+            }
+        }
+        EXPECT_EQ(cell(s, 63, 10), (Cell{' ', 0x70}));
+        EXPECT_EQ(r.attr, 0x7F) << "white on light grey after the close";
+    }
+}
+
 }  // namespace

@@ -874,6 +874,17 @@ const ArtCase art_cases[] = {
          EXPECT_EQ(drawing_line(r, 11)[0].attr, 0x07) << "000000000031 is 0";
          EXPECT_EQ(drawing_text(r, 12, 80, 1), "|") << "99999999999 right is column 80";
      }},
+    {"ice-colours.ans",
+     [](const ScenarioResult& r) {
+         EXPECT_TRUE(r.ice) << "the record's TFlags bit 0";
+         EXPECT_FALSE(r.blink) << "the video card shows the blink bit as the bright background";
+         for (int row = 1; row <= 8; ++row) {
+             const Attr dark = static_cast<Attr>((row - 1) << 4);
+             EXPECT_EQ(drawn_cell(r, 1, row).attr & 0xF0, dark) << "row " << row;
+             EXPECT_EQ(drawn_cell(r, 17, row).attr, 0x80 | dark) << "row " << row << ": its bright form";
+         }
+         EXPECT_EQ(drawn(r, 5, 17, 11), " light red ");
+     }},
     {"colour-logo.ans",
      [](const ScenarioResult& r) {
          EXPECT_EQ(r.editor.top_line, 0) << "the picture fits the view";
@@ -1074,9 +1085,9 @@ void expect_each_saved_as_loaded(const std::vector<std::filesystem::path>& files
     }
 }
 
-// The colour mode a load ends in comes back from a save: where the file's
-// trailer would not say it, the saved art begins with the sequence that does.
-TEST(ReaderRoundTrip, ASaveKeepsTheColourModeWhereTheTrailerWouldNotSayIt) {
+// The colour mode a load ends in comes back from a save: the art is the
+// same in both, the SAUCE record written after it says which.
+TEST(ReaderRoundTrip, ASaveKeepsTheColourModeInTheRecord) {
     const std::string record = read_file(std::filesystem::path(GLYPHMERE_ART_DIR) / "sauce-record.ans");
     std::string ice_record = record.substr(record.size() - 128);
     ice_record[105] = static_cast<char>(ice_record[105] | 1);  // TFlags: iCE colours
@@ -1084,13 +1095,13 @@ TEST(ReaderRoundTrip, ASaveKeepsTheColourModeWhereTheTrailerWouldNotSayIt) {
         const char* what;
         std::string file;
         bool ice;
-        std::string mode;  // what the saved art begins with, before its first colour
+        bool record;  // the save writes one
     };
     const Case modes[] = {
-        {"blinking colours", esc + "[5;44mart\r\n", false, ""},
-        {"iCE colours by ESC [ ? 33 h", esc + "[?33h" + esc + "[5;44mart\r\n", true, esc + "[?33h"},
-        {"iCE colours by the record", esc + "[5;44mart\r\n\x1a" + ice_record, true, ""},
-        {"iCE colours the record says, turned off", esc + "[?33l" + esc + "[5;44mart\r\n\x1a" + ice_record, false, esc + "[?33l"},
+        {"blinking colours", esc + "[5;44mart\r\n", false, false},
+        {"iCE colours by ESC [ ? 33 h", esc + "[?33h" + esc + "[5;44mart\r\n", true, true},
+        {"iCE colours by the record", esc + "[5;44mart\r\n\x1a" + ice_record, true, true},
+        {"iCE colours the record says, turned off", esc + "[?33l" + esc + "[5;44mart\r\n\x1a" + ice_record, false, true},
     };
     for (const Case& c : modes) {
         SCOPED_TRACE(c.what);
@@ -1108,7 +1119,12 @@ TEST(ReaderRoundTrip, ASaveKeepsTheColourModeWhereTheTrailerWouldNotSayIt) {
             }, o);
         ASSERT_TRUE(r.body_returned) << r.err;
         const std::string saved = file_of(r, "SAVED.ANS");
-        EXPECT_EQ(show(saved.substr(0, c.mode.size() + 3)), show(c.mode + esc + "[5")) << "then the first colour";
+        EXPECT_EQ(show(saved.substr(0, 3)), show(esc + "[5")) << "the art begins with its first colour";
+        const bool has_record = saved.size() > 128 && saved.compare(saved.size() - 128, 7, "SAUCE00") == 0;
+        ASSERT_EQ(has_record, c.record);
+        if (has_record) {
+            EXPECT_EQ(saved[saved.size() - 128 + 105] & 1, c.ice ? 1 : 0) << "TFlags";
+        }
     }
 }
 

@@ -24,12 +24,6 @@ void begin_art_out(ArtOut& out, std::uint8_t lead_in, ArtSink sink) {
     out.written = 0;
 }
 
-void put_colour_mode(ArtOut& out, const Drawing& d) {
-    if (d.ice == trailer_says_ice(d.trailer)) return;
-    static constexpr std::uint8_t on[] = {0x1B, '[', '?', '3', '3', 'h'}, off[] = {0x1B, '[', '?', '3', '3', 'l'};
-    pass_on(out, d.ice ? on : off, sizeof on);
-}
-
 void put_art_line(ArtOut& out, const Cell* cells, int kept) {
     const std::size_t n = encode_line(out.state, cells, kept, out.lead_in, out.line.data());
     // Everything up to the line's last byte that is no padding goes on, and
@@ -63,16 +57,16 @@ std::uint64_t end_art_out(ArtOut& out) {
     return out.written;
 }
 
-std::uint64_t write_drawing(ArtOut& out, const Drawing& d, int last, std::uint8_t lead_in, ArtSink sink) {
+std::uint64_t write_drawing(ArtOut& out, const Drawing& d, int last, std::uint8_t lead_in, const RecordDate& date,
+                            ArtSink sink) {
     begin_art_out(out, lead_in, sink);
-    put_colour_mode(out, d);
     for (int n = 0; n <= last; ++n) {
         const Cell* cells = live_line(d, n);
         put_art_line(out, cells, last_kept_column(cells));
     }
     const std::uint64_t art = end_art_out(out);
     static std::array<std::uint8_t, 1 + max_trailer_bytes> trailer;
-    const std::size_t n = saved_trailer(d.trailer, art, last + 1, trailer.data());
+    const std::size_t n = saved_trailer(d.trailer, d.ice, date, art, last + 1, trailer.data());
     sink.put(sink.context, trailer.data(), n);
     return art + n;
 }

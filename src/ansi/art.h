@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "ansi/encoder.h"
+#include "ansi/trailer.h"
 #include "editor/drawing.h"
 
 // Where the bytes go, a piece at a time and in order.
@@ -33,18 +34,13 @@ struct ArtOut {
 };
 
 void begin_art_out(ArtOut& out, std::uint8_t lead_in, ArtSink sink);
-// The drawing's colour mode first, where the trailer written after the art
-// would not tell it: ESC [ ? 33 h for a drawing in iCE colours (which a
-// load turned on so), ESC [ ? 33 l for one that is not but whose trailer
-// says so, so that the drawing loads back in the colours it has.
-void put_colour_mode(ArtOut& out, const Drawing& d);
 // One line: its cells up to column `kept`, then its line end.
 void put_art_line(ArtOut& out, const Cell* cells, int kept);
 // The end of the art: a Ctrl-Z glyph that a reader would take for padding
 // is followed by its colour, so that it stays art. Returns the art's size.
 std::uint64_t end_art_out(ArtOut& out);
 
-// The colour mode, lines 0..last of the drawing as they are now, then its
-// trailer, to `sink`.
-// Returns the number of bytes.
-std::uint64_t write_drawing(ArtOut& out, const Drawing& d, int last, std::uint8_t lead_in, ArtSink sink);
+// Lines 0..last of the drawing as they are now, then its trailer (a record
+// made new is dated `date`), to `sink`. Returns the number of bytes.
+std::uint64_t write_drawing(ArtOut& out, const Drawing& d, int last, std::uint8_t lead_in, const RecordDate& date,
+                            ArtSink sink);

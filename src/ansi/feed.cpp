@@ -272,7 +272,7 @@ void end_load(AnsiLoad& s) {
     // view's last row there.
     d.cur_x = s.col;
     d.cur_y = s.line >= buffer_lines - 1 ? view_rows : s.line - d.top_line + 1;
-    d.ice = s.ice;
+    set_ice(d, s.ice);
 }
 
 void show_loaded_drawing(const AnsiLoad& s) {

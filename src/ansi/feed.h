@@ -27,7 +27,7 @@ AnsiLoad begin_load(Drawing& d, bool ice);
 // After a file's last byte: a lead-in that no digit followed is drawn as the
 // glyph it is, music that never ended is drawn as text, every line is
 // brought up to date and the editor's cursor is where the load's ended, on
-// the view's rows.
+// the view's rows; the drawing is in iCE colours if the file said so last.
 void end_load(AnsiLoad& s);
 // The screen as a load leaves it: the view drawn from the lines, row 25 as
 // the load left it, the load window the console's window, its colour the

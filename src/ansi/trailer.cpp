@@ -7,7 +7,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
-
+#include <ctime>
 
 namespace {
 
@@ -16,6 +16,10 @@ constexpr std::size_t comment_line_bytes = 64;
 // Where the record keeps the number of comment lines, and the fields a save
 // brings up to date (little-endian).
 constexpr std::size_t comments_at = 104, file_size_at = 90, width_at = 96, lines_at = 98, flags_at = 105;
+// The fields of a record made new.
+constexpr std::size_t title_at = 7, author_at = 42, group_at = 62, date_at = 82, data_type_at = 94,
+                      file_type_at = 95, font_at = 106;
+constexpr std::uint8_t ice_flag = 1;
 
 bool read_at(int fd, std::uint8_t* out, std::size_t n, std::uint64_t offset) {
     while (n > 0) {
@@ -54,7 +58,76 @@ void put_le(std::uint8_t* at, std::uint64_t value, int bytes) {
     for (int i = 0; i < bytes; ++i) at[i] = static_cast<std::uint8_t>(value >> (8 * i));
 }
 
+// A record as a save makes one for a drawing that has none: a character
+// file (DataType 1) of ANSi (FileType 1) in the PC's own font; its names
+// blank, as the format pads them, its numbers zero until a save sets them.
+void make_record(std::uint8_t* record, const RecordDate& date) {
+    std::memset(record, 0, sauce_record_bytes);
+    std::memcpy(record, "SAUCE00", 7);
+    std::memset(record + title_at, ' ', title_bytes + author_bytes + group_bytes);
+    std::memcpy(record + date_at, date.digits.data(), date.digits.size());
+    record[data_type_at] = 1;
+    record[file_type_at] = 1;
+    put_le(record + width_at, 80, 2);
+    std::memcpy(record + font_at, "IBM VGA", 7);
+}
+
+std::uint8_t* record_of(Trailer& trailer) { return trailer.bytes.data() + trailer.length - sauce_record_bytes; }
+
+// A name as the record holds it: up to a 0, the blanks after it dropped.
+template <std::size_t N>
+void read_name(const std::uint8_t* field, std::array<char, N>& name) {
+    std::size_t n = 0;
+    while (n < N - 1 && field[n] != 0) ++n;
+    while (n > 0 && field[n - 1] == ' ') --n;
+    std::memcpy(name.data(), field, n);
+    name[n] = 0;
+}
+
+template <std::size_t N>
+bool same_name(const std::array<char, N>& a, const std::array<char, N>& b) {
+    return std::strncmp(a.data(), b.data(), N) == 0;
+}
+
+template <std::size_t N>
+void write_name(std::uint8_t* field, const std::array<char, N>& name) {
+    const std::size_t n = strnlen(name.data(), N - 1);
+    std::memcpy(field, name.data(), n);
+    std::memset(field + n, ' ', N - 1 - n);
+}
+
 }  // namespace
+
+RecordDate record_date(std::int64_t now, long utc_offset) {
+    // Days since 1970-01-01 to the civil date (proleptic Gregorian), in
+    // eras of 400 years that start on 1 March.
+    const std::int64_t seconds = now + utc_offset;
+    const std::int64_t days = seconds / 86400 - (seconds % 86400 < 0 ? 1 : 0);
+    const std::int64_t z = days + 719468;
+    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const std::int64_t day_of_era = z - era * 146097;
+    const std::int64_t year_of_era = (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / 146096) / 365;
+    const std::int64_t day_of_year = day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
+    const std::int64_t month_from_march = (5 * day_of_year + 2) / 153;
+    const std::int64_t day = day_of_year - (153 * month_from_march + 2) / 5 + 1;
+    const std::int64_t month = month_from_march < 10 ? month_from_march + 3 : month_from_march - 9;
+    const std::int64_t year = year_of_era + era * 400 + (month <= 2 ? 1 : 0);
+    RecordDate date;
+    const std::int64_t parts[] = {year / 100 % 100, year % 100, month, day};
+    for (int i = 0; i < 4; ++i) {
+        date.digits[2 * i] = static_cast<char>('0' + parts[i] / 10);
+        date.digits[2 * i + 1] = static_cast<char>('0' + parts[i] % 10);
+    }
+    return date;
+}
+
+long local_utc_offset() {
+    const std::time_t now = std::time(nullptr);
+    struct tm local;
+    return localtime_r(&now, &local) ? local.tm_gmtoff : 0;
+}
+
+RecordDate today() { return record_date(std::time(nullptr), local_utc_offset()); }
 
 std::uint64_t take_trailer(int fd, Trailer& trailer) {
     trailer.length = 0;
@@ -87,11 +160,17 @@ bool trailer_says_ice(const Trailer& trailer) {
     return trailer.length >= sauce_record_bytes && (trailer.bytes[trailer.length - sauce_record_bytes + flags_at] & 1) != 0;
 }
 
-std::size_t saved_trailer(const Trailer& trailer, std::uint64_t art_bytes, int lines, std::uint8_t* out) {
-    const std::size_t length = trailer.length;
-    if (length == 0) return 0;
+std::size_t saved_trailer(const Trailer& trailer, bool ice, const RecordDate& date, std::uint64_t art_bytes, int lines,
+                          std::uint8_t* out) {
+    std::size_t length = trailer.length;
+    if (length == 0 && !ice) return 0;
     out[0] = end_of_file_byte;
-    std::memcpy(out + 1, trailer.bytes.data(), length);
+    if (length == 0) {
+        length = sauce_record_bytes;
+        make_record(out + 1, date);
+    } else {
+        std::memcpy(out + 1, trailer.bytes.data(), length);
+    }
     std::uint8_t* const record = out + 1 + length - sauce_record_bytes;
     // The count says how many comment lines come before the record: those
     // kept, whatever a record that had none, or not all of them, said.
@@ -100,5 +179,31 @@ std::size_t saved_trailer(const Trailer& trailer, std::uint64_t art_bytes, int l
     put_le(record + file_size_at, std::min<std::uint64_t>(art_bytes, UINT32_MAX), 4);
     put_le(record + width_at, 80, 2);
     put_le(record + lines_at, static_cast<std::uint64_t>(lines), 2);
+    record[flags_at] = static_cast<std::uint8_t>((record[flags_at] & ~ice_flag) | (ice ? ice_flag : 0));
     return 1 + length;
+}
+
+Signature trailer_signature(const Trailer& trailer) {
+    Signature s{};
+    if (trailer.length < sauce_record_bytes) return s;
+    const std::uint8_t* const record = trailer.bytes.data() + trailer.length - sauce_record_bytes;
+    read_name(record + title_at, s.title);
+    read_name(record + author_at, s.author);
+    read_name(record + group_at, s.group);
+    return s;
+}
+
+void sign_trailer(Trailer& trailer, const Signature& signature, const RecordDate& date) {
+    const Signature was = trailer_signature(trailer);
+    const bool title = !same_name(signature.title, was.title), author = !same_name(signature.author, was.author),
+               group = !same_name(signature.group, was.group);
+    if (!title && !author && !group) return;
+    if (trailer.length == 0) {
+        trailer.length = sauce_record_bytes;
+        make_record(record_of(trailer), date);
+    }
+    std::uint8_t* const record = record_of(trailer);
+    if (title) write_name(record + title_at, signature.title);
+    if (author) write_name(record + author_at, signature.author);
+    if (group) write_name(record + group_at, signature.group);
 }

@@ -4,6 +4,7 @@
 // after the art.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -24,8 +25,40 @@ std::uint64_t take_trailer(int fd, Trailer& trailer);
 // bit means a bright background).
 bool trailer_says_ice(const Trailer& trailer);
 
+// A record's date, CCYYMMDD.
+struct RecordDate {
+    std::array<char, 8> digits;
+};
+// The date at `now` (seconds since the epoch) in a zone `utc_offset`
+// seconds east of UTC: arithmetic alone, so that a signal handler may ask.
+RecordDate record_date(std::int64_t now, long utc_offset);
+// The local zone's offset from UTC at this moment.
+long local_utc_offset();
+// Today in local time.
+RecordDate today();
+
 // The bytes that follow a saved drawing's art: a Ctrl-Z and the drawing's
-// trailer as loaded, its record telling the art's size in bytes, a width of
-// 80 and the number of lines written. Writes into `out`, which holds
-// 1 + max_trailer_bytes; returns the count, 0 when the drawing has none.
-std::size_t saved_trailer(const Trailer& trailer, std::uint64_t art_bytes, int lines, std::uint8_t* out);
+// trailer as loaded, or, for a drawing without one in iCE colours, a record
+// made new (a character file, ANSi, in the IBM VGA font, dated `date`).
+// The record tells the art's size in bytes, a width of 80, the number of
+// lines written and whether the drawing is in iCE colours; its other fields
+// stay as they were. Writes into `out`, which holds 1 + max_trailer_bytes;
+// returns the count, 0 when the drawing needs no record.
+std::size_t saved_trailer(const Trailer& trailer, bool ice, const RecordDate& date, std::uint64_t art_bytes, int lines,
+                          std::uint8_t* out);
+
+// The names a record is signed with, as code page 437 bytes, each ended by
+// a 0: the blanks (or zeros) that pad a field to its size are not part of it.
+constexpr int title_bytes = 35, author_bytes = 20, group_bytes = 20;
+struct Signature {
+    std::array<char, title_bytes + 1> title;
+    std::array<char, author_bytes + 1> author;
+    std::array<char, group_bytes + 1> group;
+};
+// What the trailer's record is signed with; all empty without a record.
+Signature trailer_signature(const Trailer& trailer);
+// Signs the trailer's record: each name that differs from the one it holds
+// is written, padded with blanks; a name left as it was keeps its bytes.
+// A trailer without a record gets one made new, dated `date`, unless all
+// three names are empty.
+void sign_trailer(Trailer& trailer, const Signature& signature, const RecordDate& date);

@@ -74,11 +74,10 @@ std::uint8_t ask_wwiv_lead_in() {
 
 // Writes buffer lines 0..last through row 1, stopping at a failed write.
 // Kept on purpose, the system's way (pinned by SaveAnsi.ShowsEachLineOnTheTitleRowWhileItWrites).
-// Then the trailer of the file the drawing came from, if it had one.
+// Then the drawing's trailer, when it has one or is in iCE colours.
 void write_lines(const Drawing& d, int last, std::uint8_t lead_in) {
     BufferLine shown;
     begin_art_out(art, lead_in, ArtSink{to_file, nullptr});
-    put_colour_mode(art, d);
     for (int n = 0; n <= last && !file.out.failed; ++n) {
         clrscr();
         puttext(1, title_row, screen_cols, title_row, live_line(d, n));
@@ -86,7 +85,7 @@ void write_lines(const Drawing& d, int last, std::uint8_t lead_in) {
         put_art_line(art, shown.data(), kept);
     }
     const std::uint64_t art_bytes = end_art_out(art);
-    if (const std::size_t n = saved_trailer(d.trailer, art_bytes, last + 1, trailer_bytes.data()))
+    if (const std::size_t n = saved_trailer(d.trailer, d.ice, today(), art_bytes, last + 1, trailer_bytes.data()))
         out_put(file.out, trailer_bytes.data(), n);
 }
 

@@ -52,6 +52,7 @@ void follow_cursor(Drawing& d) {
 
 void clear_drawing(Drawing& d) {
     d.trailer.length = 0;
+    set_ice(d, false);
     textcolor(15);
     textbackground(0);
     enter_drawing_window();
@@ -65,6 +66,19 @@ void clear_drawing(Drawing& d) {
     d.top_line = 0;
     enter_drawing_window();
     clrscr();
+}
+
+void set_ice(Drawing& d, bool on) {
+    if (on && (d.fg_color & blink_bit)) {
+        d.fg_color = static_cast<std::uint8_t>(d.fg_color & ~blink_bit);
+        d.bg_color = static_cast<std::uint8_t>(d.bg_color | 8);
+    }
+    if (!on && (d.bg_color & 8)) {
+        d.bg_color = static_cast<std::uint8_t>(d.bg_color & 7);
+        d.fg_color = static_cast<std::uint8_t>(d.fg_color | blink_bit);
+    }
+    d.ice = on;
+    bios_set_blink(!on);
 }
 
 BufferLine& line_to_change(Drawing& d, int n) {

@@ -51,8 +51,8 @@ struct Drawing {
     int cur_y = 1;      // 1..22 between keys
     int top_line = 0;   // 0..226
     int char_set = 0;   // 0..15
-    std::uint8_t fg_color = 0;  // 0..15 or 128..143
-    std::uint8_t bg_color = 0;  // 0..7
+    std::uint8_t fg_color = 0;  // 0..15 or 128..143; in iCE colours 0..15
+    std::uint8_t bg_color = 0;  // 0..7; in iCE colours 0..15
     // The key word most recently read by the editor, the menu bar, the File
     // menu or a colour picker. Each of them acts on its key at once and none
     // looks back; it stays as the record of the last key, part of the
@@ -102,9 +102,15 @@ void show_line(const Drawing& d, int n);
 // moves by a line where it can (one BIOS scroll and one row drawn), and the
 // cursor is back on the window's rows.
 void follow_cursor(Drawing& d);
-// Blanks the drawing and forgets the trailer of the file it came from; the
-// cursor and the view go home.
+// Blanks the drawing and forgets the trailer of the file it came from, and
+// with it iCE colours: a new drawing, as at start. The cursor and the view
+// go home.
 void clear_drawing(Drawing& d);
+// iCE colours on or off. The video card's blink mode follows, so that the
+// drawing shows as it is meant, and the editor's colours go on writing the
+// same attribute: its bit 7 is fg_color's blink outside iCE colours and
+// bg_color's bright half (8-15) in them.
+void set_ice(Drawing& d, bool on);
 
 // Line n (0..248) to be written, the pending blank carried out on it first.
 BufferLine& line_to_change(Drawing& d, int n);

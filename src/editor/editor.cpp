@@ -6,6 +6,7 @@
 #include "ansi/reader.h"
 #include "ansi/writer.h"
 #include "editor/pickers.h"
+#include "editor/signing.h"
 #include "editor/status.h"
 #include "keys.h"
 #include "screen/console.h"
@@ -112,7 +113,9 @@ void extended_key(Drawing& d, KeyCode k) {
     case key::alt('h'): show_help(d); break;
     case key::alt('f'): pick_foreground(d); break;
     case key::alt('b'): pick_background(d); break;
+    case key::alt('e'): set_ice(d, !d.ice); break;
     case key::alt('s'): save_ansi(d); break;
+    case key::alt('t'): sign_drawing(d); break;
     case key::alt('l'): load_ansi(d); break;
     case key::alt('g'): export_picture(d); break;
     default: break;
@@ -134,8 +137,8 @@ void edit_screen(Drawing& d) {
         else
             draw_status_line(d);
         gotoxy(d.cur_x, d.cur_y);
-        textcolor(d.fg_color);
-        textbackground(d.bg_color);
+        // Bit 7 is fg_color's blink, or in iCE colours bg_color's bright half.
+        textattr(d.fg_color | d.bg_color << 4);
         KeyCode k;
         do k = read_key();
         while (k == 0);

@@ -8,6 +8,10 @@ namespace {
 
 constexpr int full_block = 219;
 constexpr PopupBox foreground_box{15, 10, 50, 5}, background_box{30, 10, 25, 5};
+// In iCE colours: the foreground picker without its blinking row, and the
+// background picker with room for sixteen swatches.
+constexpr PopupBox steady_foreground_box{15, 10, 50, 3}, ice_background_box{15, 10, 50, 5};
+constexpr Attr inside_back = pc::light_grey << 4;
 
 // One swatch: three blocks in `color`, the middle one an X when chosen. The
 // X of light grey would vanish on the grey inside, so it is drawn white.
@@ -24,6 +28,24 @@ void swatch(int color, bool chosen) {
     putch(full_block);
 }
 
+// A bright background (8-15) as a drawing has it in iCE colours: blanks on
+// the dark form with the blink bit, which is then the bright half. Its X
+// stands on the grey inside in the colour itself, as on the other swatches.
+void bright_background_swatch(int color, bool chosen) {
+    const Attr bright = static_cast<Attr>(blink_bit | (color & 7) << 4 | color);
+    textattr(bright);
+    putch(' ');
+    if (chosen) {
+        textattr(inside_back | color);
+        putch('X');
+        textattr(bright);
+    } else {
+        putch(' ');
+    }
+    putch(' ');
+    textattr(inside_back | color);
+}
+
 KeyCode read_picker_key(Drawing& d) {
     KeyCode k;
     do k = read_key();
@@ -35,18 +57,25 @@ KeyCode read_picker_key(Drawing& d) {
 }  // namespace
 
 void pick_foreground(Drawing& d) {
-    open_popup(foreground_box, "Foreground Color", pc::black, pc::white, pc::white);
+    // In iCE colours the blink bit is the background's bright half, which
+    // the background picker chooses: a blinking row would be a second way
+    // to set it, and one that shows as nothing but steady blocks.
+    const bool blinking_row = !d.ice;
+    const PopupBox& box = blinking_row ? foreground_box : steady_foreground_box;
+    open_popup(box, "Foreground Color", pc::black, pc::white, pc::white);
     bios_show_cursor(false);
     for (;;) {
         gotoxy(1, 1);
         cprintf("color:%i    \r\n\r\n", d.fg_color);
         for (int k = 0; k < 16; ++k) swatch(k, k == d.fg_color);
-        cprintf("\r\n\r\n");
-        for (int k = 0; k < 16; ++k) swatch(128 + k, 128 + k == d.fg_color);
+        if (blinking_row) {
+            cprintf("\r\n\r\n");
+            for (int k = 0; k < 16; ++k) swatch(128 + k, 128 + k == d.fg_color);
+        }
 
         const KeyCode k = read_picker_key(d);
         if (key_char(k) != 0) {
-            close_popup(foreground_box, pc::black, pc::white);
+            close_popup(box, pc::black, pc::white);
             bios_show_cursor(true);
             return;
         }
@@ -54,7 +83,7 @@ void pick_foreground(Drawing& d) {
         switch (k) {
         case key::up:
         case key::down:
-            d.fg_color = static_cast<std::uint8_t>(d.fg_color + 128);
+            if (blinking_row) d.fg_color = static_cast<std::uint8_t>(d.fg_color + 128);
             break;
         case key::left:
             if (d.fg_color != (blinking ? 128 : 0)) --d.fg_color;
@@ -69,19 +98,27 @@ void pick_foreground(Drawing& d) {
 }
 
 void pick_background(Drawing& d) {
-    open_popup(background_box, "Background Color", pc::black, pc::white, pc::white);
+    // In iCE colours the eight bright backgrounds follow the dark ones.
+    const int colours = d.ice ? 16 : 8;
+    const PopupBox& box = d.ice ? ice_background_box : background_box;
+    open_popup(box, "Background Color", pc::black, pc::white, pc::white);
     bios_show_cursor(false);
     for (;;) {
         gotoxy(1, 1);
-        for (int k = 0; k < 8; ++k) swatch(k, k == d.bg_color);
+        for (int k = 0; k < colours; ++k) {
+            if (k < 8)
+                swatch(k, k == d.bg_color);
+            else
+                bright_background_swatch(k, k == d.bg_color);
+        }
 
         const KeyCode k = read_picker_key(d);
         if (key_char(k) != 0) {
-            close_popup(background_box, pc::black, pc::white);
+            close_popup(box, pc::black, pc::white);
             bios_show_cursor(true);
             return;
         }
         if (k == key::left && d.bg_color > 0) --d.bg_color;
-        if (k == key::right && d.bg_color < 7) ++d.bg_color;
+        if (k == key::right && d.bg_color < colours - 1) ++d.bg_color;
     }
 }

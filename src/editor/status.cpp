@@ -16,6 +16,31 @@ constexpr std::array<std::array<std::uint8_t, 8>, 16> make_char_sets() {
 // P counts pages of 25 lines from the top of the drawing.
 constexpr int page_lines = 25;
 
+// In iCE colours the status line says so right of the position, which
+// never goes past column 64: from column 65, whatever the position's width.
+constexpr int ice_mark_col = 65;
+constexpr char ice_mark[] = " iCE";
+constexpr int ice_mark_len = sizeof ice_mark - 1;
+constexpr Attr ice_mark_attr = pc::light_cyan;
+
+// Outside iCE colours row 25 right of the position keeps what it holds,
+// except the mark itself, left there while iCE colours were on.
+void show_ice_mark(bool ice) {
+    if (ice) {
+        gotoxy(ice_mark_col, prompt_row);
+        textattr(ice_mark_attr);
+        cputs(ice_mark);
+        return;
+    }
+    Cell shown[ice_mark_len];
+    gettext(ice_mark_col, prompt_row, ice_mark_col + ice_mark_len - 1, prompt_row, shown);
+    for (int i = 0; i < ice_mark_len; ++i)
+        if (!(shown[i] == Cell{static_cast<std::uint8_t>(ice_mark[i]), ice_mark_attr})) return;
+    Cell blanks[ice_mark_len];
+    for (Cell& c : blanks) c = Cell{' ', 0x0F};
+    puttext(ice_mark_col, prompt_row, ice_mark_col + ice_mark_len - 1, prompt_row, blanks);
+}
+
 }  // namespace
 
 const std::array<std::array<std::uint8_t, 8>, 16> char_sets = make_char_sets();
@@ -37,6 +62,7 @@ void draw_status_line(const Drawing& d) {
     }
     textcolor(15);
     cprintf("  X:%i Y:%i P:%i  ", d.cur_x, d.top_line + d.cur_y, d.top_line / page_lines);
+    show_ice_mark(d.ice);
     textattr(found.attribute);
     enter_drawing_window();
 }

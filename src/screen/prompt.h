@@ -25,4 +25,10 @@ std::uint8_t ask_yes_no();
 // Edits `text` in place at (column, row) of the current window; `text` holds
 // at least max_len + 1 bytes. Esc leaves it empty.
 void read_line(int column, int row, int max_len, char* text);
+// The field as read_line shows it before a key is typed: the text, then
+// underscores to max_len, in yellow on the background in force.
+void show_field(int column, int row, int max_len, const char* text);
+// The same field for text kept as typed (code page 437 bytes, no upper
+// case). Returns false for Esc, which leaves `text` empty.
+bool read_text(int column, int row, int max_len, char* text);
 void show_error(const char* message);

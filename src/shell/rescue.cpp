@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include "ansi/art.h"
 #include "ansi/encoder.h"
@@ -31,6 +32,11 @@ char message[2 * path_bytes];
 // under names of their own.
 char backups_told[4 * path_bytes];
 TextOut backups(backups_told, sizeof backups_told);
+
+// The date of a record the rescue makes: the local zone is read when the
+// rescue is installed, since a signal handler may not read it.
+long utc_offset = 0;
+RecordDate date;
 
 enum class Outcome { not_yet, nothing_to_keep, kept, lost };
 Outcome outcome = Outcome::not_yet;
@@ -58,7 +64,7 @@ bool keep_in(const char* dir, int last) {
     backups.add(keep_dead_backups_in(dir_fd, dir).lines);
     sweep_stale(dir_fd, rescue_file_name);
     Sum sum{0, 0};
-    write_drawing(art, *rescued, last, wwiv_off, ArtSink{to_sum, &sum});
+    write_drawing(art, *rescued, last, wwiv_off, date, ArtSink{to_sum, &sum});
     char tail[48];
     TextOut(tail, sizeof tail).add(".").add_number(sum.length).add("-").add_hex(sum.sum, 8).add(".tmp");
     out.failed = false;
@@ -66,7 +72,7 @@ bool keep_in(const char* dir, int last) {
     out.fd = create_hidden(dir_fd, rescue_file_name, tail, temp);
     bool kept = out.fd >= 0;
     if (kept) {
-        write_drawing(art, *rescued, last, wwiv_off, ArtSink{to_file, nullptr});
+        write_drawing(art, *rescued, last, wwiv_off, date, ArtSink{to_file, nullptr});
         kept = out_finish(out) && take_numbered_name(dir_fd, temp, rescue_file_name, taken);
         const int error = errno;
         if (!kept) unlinkat(dir_fd, temp, 0);
@@ -118,6 +124,7 @@ void keep_rescue_copy() {
         outcome = Outcome::nothing_to_keep;
         return;
     }
+    date = record_date(std::time(nullptr), utc_offset);
 
     // The working folder first, where the user looks; a home folder and the
     // temporary folders where that one is read-only, gone or full. (getenv
@@ -162,6 +169,7 @@ void tell_where_rescue_copy_is() {
 void install_rescue(const Drawing& d) {
     // A fresh registration starts from a drawing not yet kept.
     rescued = &d;
+    utc_offset = local_utc_offset();
     outcome = Outcome::not_yet;
     backups = TextOut(backups_told, sizeof backups_told);
     set_rescue_hooks(RescueHooks{keep_rescue_copy, tell_where_rescue_copy_is});

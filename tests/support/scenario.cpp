@@ -42,6 +42,8 @@ struct Shared {
     int waits;
     ScreenImage wait_screens[max_waits];
     int wait_cursor[max_waits][2];
+    bool wait_blink[max_waits];
+    bool ice, blink;
 };
 
 Shared* shared = nullptr;
@@ -70,6 +72,8 @@ void capture() {
     shared->bells = scripted ? scripted->bells : 0;
     const Drawing& d = drawing;
     shared->editor = EditorState{d.cur_x, d.cur_y, d.top_line, d.char_set, d.fg_color, d.bg_color, d.last_key};
+    shared->ice = d.ice;
+    shared->blink = bios_blink();
     for (int n = 0; n < buffer_lines; ++n) std::copy_n(live_line(d, n), screen_cols, shared->text_buf[n].begin());
     shared->child_failures = failed_parts() - failed_before_fork;
     shared->captured = 1;
@@ -119,6 +123,7 @@ ScenarioResult run_scenario(const std::vector<KeyCode>& keys, const std::functio
                 shared->wait_screens[n] = video_memory();
                 shared->wait_cursor[n][0] = cursor_column();
                 shared->wait_cursor[n][1] = cursor_row();
+                shared->wait_blink[n] = bios_blink();
             }
         };
         fe.on_exhausted = [] {
@@ -150,11 +155,14 @@ ScenarioResult run_scenario(const std::vector<KeyCode>& keys, const std::functio
     result.attr = shared->info.attribute;
     result.bells = shared->bells;
     result.editor = shared->editor;
+    result.ice = shared->ice;
+    result.blink = shared->blink;
     result.text_buf.assign(shared->text_buf.begin(), shared->text_buf.end());
     const int n = std::min(shared->waits, options.keep_waits ? max_waits : 0);
     for (int i = 0; i < n; ++i) {
         result.waits.push_back(shared->wait_screens[i]);
         result.wait_cursors.emplace_back(shared->wait_cursor[i][0], shared->wait_cursor[i][1]);
+        result.wait_blinks.push_back(shared->wait_blink[i]);
     }
     if (shared->child_failures > 0)
         ADD_FAILURE() << shared->child_failures << " assertion(s) failed inside the scenario (printed above)";

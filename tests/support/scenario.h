@@ -34,8 +34,11 @@ struct ScenarioResult {
     WindowInfo info{};           // the console state at the end
     std::vector<ScreenImage> waits;  // the screen at each key wait, as shown
     std::vector<std::pair<int, int>> wait_cursors;
+    std::vector<bool> wait_blinks;   // the video card's blink mode at each key wait
     int bells = 0;
     EditorState editor{};
+    bool ice = false;                // the drawing in iCE colours, at the end
+    bool blink = true;               // the video card's blink mode at the end
     std::vector<BufferLine> text_buf;  // all 249 lines at the end
     std::map<std::string, std::string> files;  // regular files left in the working directory
     std::string err;                           // what the child wrote to standard error
