@@ -10,6 +10,7 @@
 
 #include "ansi/feed.h"
 #include "ansi/trailer.h"
+#include "disk/failure_reason.h"
 #include "disk/file_out.h"
 #include "disk/leftovers.h"
 #include "disk/name_case.h"
@@ -31,19 +32,33 @@ enum class Opened { file, not_found, not_regular };
 // Opens without blocking (a FIFO would wait in open for a writer for ever)
 // and takes only a regular file: a FIFO, a device or a directory is refused,
 // and the descriptor is put back to blocking reads for the file itself.
-// The typed name is upper case; a name that is not there as typed is looked
-// for again ignoring case, so that art.ans can be loaded at all.
-Opened open_load_file(const char* typed, int& fd) {
+// A name that is not there as typed is looked for again ignoring case, so
+// that LOGO.ANS typed finds logo.ans. `path` gets the name as it was opened,
+// or last tried, for the error box; errno says why a name was not found.
+Opened open_load_file(const char* typed, int& fd, char (&path)[path_bytes]) {
     constexpr int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
-    char name[path_bytes];
-    if (!*typed || !name_on_disk(typed, name, sizeof name)) return Opened::not_found;
-    fd = open(name, flags);
-    char found[path_bytes];
-    const bool past_case = fd < 0 && errno == ENOENT && find_name_any_case(name, found, sizeof found);
-    if (past_case) fd = open(found, flags);
+    path[0] = 0;
+    if (!*typed) {
+        errno = ENOENT;
+        return Opened::not_found;
+    }
+    if (!name_on_disk(typed, path, sizeof path)) {
+        std::strcpy(path, typed);  // the field's 70 characters fit
+        errno = ENAMETOOLONG;
+        return Opened::not_found;
+    }
+    fd = open(path, flags);
+    if (fd < 0 && errno == ENOENT) {
+        char found[path_bytes];
+        if (find_name_any_case(path, found, sizeof found)) {
+            std::strcpy(path, found);
+            fd = open(path, flags);
+        } else {
+            errno = ENOENT;
+        }
+    }
     if (fd < 0) return Opened::not_found;
-    if (const KeptBackups& kept = keep_dead_backups(past_case ? found : name); kept.count > 0)
-        say_on_the_way_out(kept.lines);
+    if (const KeptBackups& kept = keep_dead_backups(path); kept.count > 0) say_on_the_way_out(kept.lines);
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         close(fd);
@@ -97,6 +112,49 @@ void say_lines_left_out(int deepest_line) {
     show_notice(text);
 }
 
+// The named file into the drawing, once the name is known: the one way a
+// load goes, from the name field and from the command line.
+void load_named(Drawing& d, const char* name, bool missing_is_new) {
+    int fd = -1;
+    char path[path_bytes];
+    const Opened opened = open_load_file(name, fd, path);
+    if (opened != Opened::file) {
+        const int why = errno;
+        if (opened == Opened::not_found && missing_is_new && why == ENOENT) {
+            take_name(d, name);
+            return;
+        }
+        show_error(opened == Opened::not_found ? "File or path NOT FOUND" : "Read error!", name,
+                   failure_reason(why, path, false));
+        redraw_view(d);
+        return;
+    }
+    AnsiLoad s;
+    const Read read = read_art(d, fd, s);
+    const int why = errno;
+    close(fd);
+    if (read == Read::failed_at_once) {
+        show_error("Read error!", name, failure_reason(why, path, false));
+        redraw_view(d);
+        return;
+    }
+    take_name(d, name);
+    end_load(s);
+    show_loaded_drawing(s);
+    // A file that fails part way (a failing disk) keeps whatever was drawn
+    // before the failure.
+    if (read == Read::failed_part_way)
+        show_error("Read error!", name, failure_reason(why, path, false));
+    else if (read == Read::stopped)
+        show_notice("The load was stopped: the drawing holds the file as far as it was read");
+    else if (s.deepest_line >= buffer_lines)
+        say_lines_left_out(s.deepest_line);
+    // The load leaves its window and colour as a load does, notice or not.
+    enter_load_window();
+    textattr(s.attr);
+    gotoxy(d.cur_x, d.cur_y);
+}
+
 }  // namespace
 
 void load_ansi(Drawing& d) {
@@ -111,37 +169,17 @@ void load_ansi(Drawing& d) {
     gotoxy(1, prompt_row);
     clreol();
     std::array<char, file_name_chars + 1> name{};
-    std::strcpy(name.data(), "SCREEN.ANS");
-    read_line(1, prompt_row, file_name_chars, name.data());
+    std::strcpy(name.data(), name_to_offer(d));
+    // Esc calls the load off: no box, the drawing back as it was.
+    if (!read_line(1, prompt_row, file_name_chars, name.data())) {
+        redraw_view(d);
+        return;
+    }
     enter_load_window();
+    load_named(d, name.data(), false);
+}
 
-    int fd = -1;
-    const Opened opened = open_load_file(name.data(), fd);
-    if (opened != Opened::file) {
-        show_error(opened == Opened::not_found ? "File or path NOT FOUND" : "Read error!");
-        redraw_view(d);
-        return;
-    }
-    AnsiLoad s;
-    const Read read = read_art(d, fd, s);
-    close(fd);
-    if (read == Read::failed_at_once) {
-        show_error("Read error!");
-        redraw_view(d);
-        return;
-    }
-    end_load(s);
-    show_loaded_drawing(s);
-    // A file that fails part way (a failing disk) keeps whatever was drawn
-    // before the failure.
-    if (read == Read::failed_part_way)
-        show_error("Read error!");
-    else if (read == Read::stopped)
-        show_notice("The load was stopped: the drawing holds the file as far as it was read");
-    else if (s.deepest_line >= buffer_lines)
-        say_lines_left_out(s.deepest_line);
-    // The load leaves its window and colour as a load does, notice or not.
+void load_file_at_start(Drawing& d, const char* name) {
     enter_load_window();
-    textattr(s.attr);
-    gotoxy(d.cur_x, d.cur_y);
+    load_named(d, name, true);
 }
