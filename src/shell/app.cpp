@@ -12,7 +12,7 @@
 namespace {
 
 constexpr const char* title_line =
-    "Tarnwick:Glyphmere                       (C) 2026 Tarnwick. All rights reserved.";
+    "Tarnwick:Glyphmere                   (C) 2026 The Glyphmere authors, MIT licence";
 static_assert(std::char_traits<char>::length(title_line) == 80);
 
 constexpr const char* menu_items[6] = {
@@ -42,7 +42,7 @@ void about_box() {
     textcolor(pc::white);
     cputs("        From Tarnwick\r\n");
     cputs("       Glyphmere\r\n");
-    cputs(" Copyright (C) 2026 Tarnwick\r\n");
+    cputs(" (C) 2026 authors, MIT licence\r\n");
     cputs("\r\n");
     textcolor(pc::magenta);
     cputs("The Lantern Room BBS\r\n");
