@@ -31,7 +31,7 @@ constexpr char usage[] =
     "  Alt-H         every key of the editor, on one page\n"
     "  F1-F8         the current character set's eight characters; F9, F10 the set\n"
     "  Alt-F, Alt-B  the foreground and background colour pickers\n"
-    "  Alt-S, Alt-L  save and load an ANSI file (SCREEN.ANS to start with)\n"
+    "  Alt-S, Alt-L  save, load an ANSI file (SCREEN.ANS, then the name last used)\n"
     "\n"
     "The manual: man glyphmere.\n";
 
