@@ -76,6 +76,22 @@ TEST(LoadSaveRoundTrip, EverySceneSampleIsAFixedPoint) {
     expect_fixed_points(files);
 }
 
+// The scene sample that grew by two rows at each load and save, its SAUCE
+// record's TInfo2 with it, keeps its 22.
+TEST(LoadSaveRoundTrip, ASceneSampleKeepsItsRows) {
+    const auto path = scene_sample("enig-MSGMNU.ans");
+    if (path.empty()) GTEST_SKIP() << no_scene_samples_reason();
+    const std::string original = read_file(path);
+    const auto tinfo2 = [](const std::string& file) {
+        return file.size() < 128 ? -1 : static_cast<unsigned char>(file[file.size() - 30]) |
+                                            static_cast<unsigned char>(file[file.size() - 29]) << 8;
+    };
+    ASSERT_EQ(tinfo2(original), 22);
+    const Saves s = saved_twice(original);
+    EXPECT_EQ(tinfo2(s.first), 22);
+    EXPECT_EQ(tinfo2(s.second), 22);
+}
+
 // A file the writer wrote comes back from a load and a save unchanged,
 // line count and all: the lines of text, a file ending in column 80, one
 // whose last line is blank but coloured, and one with a blank line inside.

@@ -396,8 +396,8 @@ TEST(SaveAnsi, NumberOfLinesFollowsTheCursor) {
             expected += n < 10 ? label : " \r\n";
         }
         EXPECT_EQ(file_of(r), expected) << "d.top_line " << c.top << ", d.cur_y " << c.y << ", d.cur_x " << c.x;
-        EXPECT_EQ(row_text(r.screen, 25).find("(" + std::to_string(c.lines) + " lines)"), 16u + 1)
-            << row_text(r.screen, 25);
+        const std::string said = "Saved SCREEN.ANS (" + std::to_string(c.lines) + " lines)";
+        EXPECT_EQ(row_text(r.screen, 25, 1, static_cast<int>(said.size()) + 1), said + " ");
     }
 }
 
