@@ -16,8 +16,9 @@ run_packages="build-essential cmake libncurses-dev libansilove-dev"
 # ncurses-term and kitty-terminfo hold the terminfo entries of the terminals
 # the renderer is checked against (st, rxvt-unicode, kitty); clang and its
 # runtime build the fuzz targets; tmux runs the end-to-end tests; the
-# pictures are checked against the ansilove command's, read back with libpng.
-test_packages="$run_packages pkg-config googletest libgtest-dev libvterm-dev ncurses-term kitty-terminfo tmux clang libclang-rt-dev ansilove libpng-dev"
+# pictures are checked against the ansilove command's, read back with libpng;
+# groff lays out the manual page to check that it fits its lines.
+test_packages="$run_packages pkg-config googletest libgtest-dev libvterm-dev ncurses-term kitty-terminfo tmux clang libclang-rt-dev ansilove libpng-dev groff-base"
 bench_packages="$test_packages libbenchmark-dev"
 # lintian checks the package `make package` makes.
 package_packages="$run_packages lintian"

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -65,8 +66,11 @@ TEST(Documents, AllTellTheSameStory) {
     };
     const std::vector<Fact> facts = {
         {"a save writes every line drawn", {"every line drawn"}, {"the quick-start page", "README.md", "the manual page"}},
-        {"and at least down to the line below the cursor's", {"below the cursor"},
-         {"the quick-start page", "README.md", "the manual page"}},
+        {"down to the text before the cursor", {"text before the cursor"}, {"README.md", "the manual page"}},
+        {"a load and a save give the file back", {"give the file back with no line more"},
+         {"README.md", "the manual page"}},
+        {"the name fields offer the last name", {"last loaded or saved"}, {"README.md", "the manual page"}},
+        {"a file named on the command line opens at once", {"opens the editor"}, {"README.md", "the manual page"}},
         {"the cursor reaches lines 1 to 248", {"1-" + last_line}, {"the key page"}},
         {"the cursor reaches lines 1 to 248", {"1 to " + last_line}, {"README.md", "the manual page"}},
         {"the 249th line is saved, not reached", {"249th line, which the cursor never reaches, is saved"},
@@ -87,9 +91,23 @@ TEST(Documents, AllTellTheSameStory) {
         }
     // What used to be said and is no longer true.
     const char* gone[] = {"park the cursor", "1 to 249", "1-249", "80 columns by 25", "80 columns and 25 lines",
-                          "at least 80x25", "put block characters", "takes no arguments"};
+                          "at least 80x25", "put block characters", "takes no arguments", "takes no file names",
+                          "upper-cased", "become capitals", "esc gives an empty name"};
     for (const Document& d : docs)
         for (const char* g : gone) EXPECT_EQ(d.text.find(g), std::string::npos) << d.name << " still says \"" << g << "\"";
+}
+
+// The manual page as man shows it at 80 columns: groff warns of nothing,
+// a table wider than the line included.
+TEST(Documents, TheManualPageFitsItsLines) {
+    const std::string command = "groff -t -man -Tutf8 -ww -z " GLYPHMERE_BINARY_DIR "/glyphmere.1 2>&1";
+    FILE* p = popen(command.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::string warnings;
+    char buf[512];
+    while (std::fgets(buf, sizeof buf, p)) warnings += buf;
+    EXPECT_EQ(pclose(p), 0) << "groff (Debian's groff-base) is needed: " << warnings;
+    EXPECT_EQ(warnings, "");
 }
 
 TEST(Documents, TheManualPageHasItsSections) {

@@ -160,9 +160,9 @@ TEST(IceColours, AltETogglesThemAndTheStatusLineSaysSo) {
     EXPECT_EQ(row_text(off_again, 25, 69, 12), std::string(12, '#'));
 }
 
-// Off, the mark is only taken away where the row still holds it: what the
-// next load's name prompt left there stays.
-TEST(IceColours, TheMarkGoesOnlyWhereItStillShows) {
+// After the next load's name prompt the status line clears the rest of row
+// 25: neither the field's end nor the mark of iCE colours stays.
+TEST(IceColours, TheNextLoadTakesTheMarkAwayWithTheNameField) {
     ScenarioOptions o;
     o.files["SCREEN.ANS"] = "ice\x1a" + record(0x01);
     o.files["PLAIN.ANS"] = "plain";
@@ -173,7 +173,7 @@ TEST(IceColours, TheMarkGoesOnlyWhereItStillShows) {
     ASSERT_TRUE(r.body_returned) << r.err;
     ASSERT_GE(r.waits.size(), 3u);
     EXPECT_EQ(row_text(r.waits[2], 25, 65, 4), " iCE") << "after the flagged file";
-    EXPECT_EQ(row_text(r.waits.back(), 25, 62, 9), "_________") << "after the plain one";
+    EXPECT_EQ(row_text(r.waits.back(), 25, 62, 19), std::string(19, ' ')) << "after the plain one";
 }
 
 // The editor writes the same attribute through Alt-E: the blink bit of a
@@ -234,7 +234,7 @@ TEST(IceColours, AltCEndsThem) {
 TEST(IceRecord, ASaveMakesOneForIceColours) {
     const auto plain = edit(keys(typed("x"), save_keys));
     ASSERT_TRUE(plain.body_returned) << plain.err;
-    const std::string art = "\x1b[1;37;40mx\r\n \r\n";
+    const std::string art = "\x1b[1;37;40mx\r\n";
     EXPECT_EQ(show(file_of(plain)), show(art));
 
     const auto r = edit(keys(std::vector<KeyCode>{key::alt('e')}, typed("x"), save_keys));
@@ -250,7 +250,7 @@ TEST(IceRecord, ASaveMakesOneForIceColours) {
     EXPECT_EQ(rec[94], 1) << "DataType";
     EXPECT_EQ(rec[95], 1) << "FileType";
     EXPECT_EQ(little_endian(rec, 96, 2), 80u) << "TInfo1";
-    EXPECT_EQ(little_endian(rec, 98, 2), 2u) << "TInfo2: the cursor's line and the one below";
+    EXPECT_EQ(little_endian(rec, 98, 2), 1u) << "TInfo2: the lines written";
     EXPECT_EQ(rec[105], 1) << "TFlags: iCE colours";
     EXPECT_EQ(rec.substr(106, 8), std::string("IBM VGA") + '\0');
 }
@@ -280,7 +280,7 @@ TEST(IceRecord, ASaveKeepsTheLoadedRecordWithTheIceFlagAsTheDrawingIs) {
         ASSERT_FALSE(rec.empty()) << show(file);
         EXPECT_EQ(static_cast<unsigned char>(rec[105]), c.flags);
         EXPECT_EQ(little_endian(rec, 90, 4), file.size() - record_bytes - 1);
-        EXPECT_EQ(little_endian(rec, 98, 2), 3u);
+        EXPECT_EQ(little_endian(rec, 98, 2), 1u) << "TInfo2: the art's one line, which a save writes again";
         for (std::size_t i = 0; i < record_bytes; ++i) {
             if (i < 90 || (i > 93 && i < 96) || (i > 99 && i != 105)) {
                 EXPECT_EQ(rec[i], loaded[i]) << "byte " << i << " as loaded";
@@ -309,6 +309,31 @@ TEST(IceRecord, TheRescueWritesItToo) {
     EXPECT_EQ(rec[105], 1);
     EXPECT_EQ(little_endian(rec, 98, 2), 1u);
     EXPECT_TRUE(is_record_date(rec.substr(82, 8))) << rec.substr(82, 8);
+}
+
+// A blank on black with the blink bit ends a line: steady and invisible in
+// blinking colours, where a save trims it; dark grey in iCE colours, where
+// the save keeps it, the rescue too.
+TEST(IceRecord, ABrightBlankAtALinesEndIsKeptInIceColours) {
+    for (const bool ice : {false, true}) {
+        SCOPED_TRACE(ice ? "iCE colours" : "blinking colours");
+        const auto r = run_scenario({'y', key::enter, 'n'}, [ice](Drawing& d) {
+            fresh_start(d);
+            draw_text(d, 1, 0, "x", 0x0F);
+            draw_text(d, 5, 0, " ", 0x80);
+            d.cur_x = 6;
+            set_ice(d, ice);
+            save_ansi(d);
+            install_rescue(d);
+            keep_rescue_copy();
+        });
+        ASSERT_TRUE(r.body_returned) << r.err;
+        for (const char* name : {"SCREEN.ANS", "glyphmere.save"}) {
+            const std::string file = file_of(r, name);
+            const std::string art = file.substr(0, file.find('\x1a'));
+            EXPECT_EQ(art.find("   \x1b[5;0;5;30;40m \r\n") != std::string::npos, ice) << name << ": " << show(art);
+        }
+    }
 }
 
 }  // namespace

@@ -72,8 +72,8 @@ TEST(NameCase, ResolvesEachComponentPreferringTheExactNameThenByteOrder) {
     fs::remove_all(dir, ec);
 }
 
-// Loads the name typed at the prompt (upper-cased as it is typed) with the
-// files and folders given already in the working folder.
+// Loads the name typed at the prompt with the files and folders given
+// already in the working folder.
 ScenarioResult load_typed(const std::string& name, const std::vector<std::pair<std::string, std::string>>& files) {
     ScenarioOptions o;
     o.setup = [files] {
@@ -91,7 +91,7 @@ ScenarioResult load_typed(const std::string& name, const std::vector<std::pair<s
 // Row 1 of the drawing (screen row 3), the first `len` columns.
 std::string first_row(const ScenarioResult& r, int len) { return row_text(r.screen, 3, 1, len); }
 
-TEST(LoadAnyCase, NamesTypedInUpperCaseFindTheFileAsItIsCalled) {
+TEST(LoadAnyCase, NamesTypedInAnotherCaseFindTheFileAsItIsCalled) {
     struct Case {
         const char* what;
         const char* typed;
@@ -99,10 +99,11 @@ TEST(LoadAnyCase, NamesTypedInUpperCaseFindTheFileAsItIsCalled) {
         const char* shown;
     };
     const Case cases[] = {
-        {"a lower-case file", "art.ans", {{"art.ans", "lower"}}, "lower"},
+        {"a lower-case file", "ART.ANS", {{"art.ans", "lower"}}, "lower"},
         {"a mixed-case folder and file", "gallery/moon.ans", {{"Gallery/Moon.Ans", "moon"}}, "moon"},
-        {"the exact name wins over a lower-case twin", "twin.ans",
-         {{"twin.ans", "lower"}, {"TWIN.ANS", "exact"}}, "exact"},
+        {"the exact name wins over an upper-case twin", "twin.ans",
+         {{"twin.ans", "exact"}, {"TWIN.ANS", "upper"}}, "exact"},
+        {"and over a lower-case twin", "TWIN.ANS", {{"twin.ans", "lower"}, {"TWIN.ANS", "exact"}}, "exact"},
         {"the first in byte order among several", "sun.ans", {{"sun.ANS", "later"}, {"Sun.ans", "first"}},
          "first"},
     };
@@ -204,7 +205,7 @@ bool drive_not_ready(const ScenarioResult& r) {
 }
 
 TEST(SaveAnyCase, FoldersAreFoundAsLoadsFindThemAndACaseTwinIsReplacedUnderItsOwnName) {
-    const std::string saved = "\x1b[0;37;40mnew\r\n\x1b[1m \r\n";
+    const std::string saved = "\x1b[0;37;40mnew\r\n";
     struct Case {
         const char* what;
         const char* typed;
@@ -213,11 +214,13 @@ TEST(SaveAnyCase, FoldersAreFoundAsLoadsFindThemAndACaseTwinIsReplacedUnderItsOw
         bool refused;
     };
     const Case cases[] = {
-        {"into a lower-case folder", "art/new.ans", {{"art/keep.ans", "k"}},
+        {"a new file keeps the case typed", "art/New.ans", {{"art/keep.ans", "k"}},
+         "art/New.ans=" + saved + ";art/keep.ans=k;", false},
+        {"into a lower-case folder typed in capitals", "ART/NEW.ANS", {{"art/keep.ans", "k"}},
          "art/NEW.ANS=" + saved + ";art/keep.ans=k;", false},
-        {"over logo.ans typed as LOGO.ANS", "art/logo.ans", {{"art/logo.ans", "old"}},
+        {"over logo.ans typed as LOGO.ANS", "ART/LOGO.ANS", {{"art/logo.ans", "old"}},
          "art/logo.ans=" + saved + ";", false},
-        {"two case-twins: the exact one wins", "logo.ans", {{"logo.ans", "lower"}, {"LOGO.ANS", "exact"}},
+        {"two case-twins: the exact one wins", "LOGO.ANS", {{"logo.ans", "lower"}, {"LOGO.ANS", "exact"}},
          "LOGO.ANS=" + saved + ";logo.ans=lower;", false},
         {"two case-twins, neither exact: the first in byte order", "logo.ans",
          {{"logo.Ans", "later"}, {"Logo.ans", "first"}}, "Logo.ans=" + saved + ";logo.Ans=later;", false},
@@ -226,8 +229,8 @@ TEST(SaveAnyCase, FoldersAreFoundAsLoadsFindThemAndACaseTwinIsReplacedUnderItsOw
         {"a folder that does not exist", "none/new.ans", {{"art/keep.ans", "k"}}, "art/keep.ans=k;", true},
         {"a typed e-acute finds the UTF-8 file", "r\x82sum\x82.ans", {{"r\u00e9sum\u00e9.ans", "old"}},
          "r\u00e9sum\u00e9.ans=" + saved + ";", false},
-        {"a new name beyond ASCII is created in UTF-8", "r\x82sum\x82.ans", {},
-         "R\u00e9SUM\u00e9.ANS=" + saved + ";", false},
+        {"a new name beyond ASCII is created in UTF-8", "R\x82sum\x82.ans", {},
+         "R\u00e9sum\u00e9.ans=" + saved + ";", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -239,10 +242,9 @@ TEST(SaveAnyCase, FoldersAreFoundAsLoadsFindThemAndACaseTwinIsReplacedUnderItsOw
 }
 
 TEST(HomeFolder, ATildeSlashSavesAndLoadsInTheHomeFolderWhateverTheCase) {
-    // Typed in lower case, arriving upper-cased, as users of terminal editors type it.
-    const ScenarioResult saved = save_typed("~/art/logo.ans", {{"home/ana/art/logo.ans", "old"}}, "home/ana");
+    const ScenarioResult saved = save_typed("~/ART/Logo.ans", {{"home/ana/art/logo.ans", "old"}}, "home/ana");
     ASSERT_TRUE(saved.body_returned) << saved.err;
-    EXPECT_EQ(file_of(saved, "report.txt"), "home/ana/art/logo.ans=\x1b[0;37;40mnew\r\n\x1b[1m \r\n;");
+    EXPECT_EQ(file_of(saved, "report.txt"), "home/ana/art/logo.ans=\x1b[0;37;40mnew\r\n;");
     EXPECT_FALSE(drive_not_ready(saved));
 
     ScenarioOptions o;

@@ -569,7 +569,9 @@ TEST(PictureCommand, WritesThePictureOfTheFileASaveWrote) {
     }
 }
 
-TEST(PictureCommand, DrawsTheLinesThatHoldAnythingAndAtLeastOne) {
+// The lines a save writes: those before the cursor the load leaves just after
+// the art, blank ones among them, and at least one.
+TEST(PictureCommand, DrawsTheLinesASaveWrites) {
     struct Case {
         const char* what;
         std::string file;
@@ -578,7 +580,8 @@ TEST(PictureCommand, DrawsTheLinesThatHoldAnythingAndAtLeastOne) {
     };
     const Case cases[] = {
         {"an empty file: one blank line", "", 1, ""},
-        {"blank lines below the art are not drawn", "\x1b[1;33mLOGO\r\n\r\n\r\n\x1b[0m   \r\n", 1, ""},
+        {"blank lines the art ends with are drawn", "\x1b[1;33mLOGO\r\n\r\n\r\n\x1b[0m   \r\n", 4, ""},
+        {"but not below the cursor", "\x1b[1;33mLOGO\r\n\x1b[5;1H", 4, ""},
         {"blank lines between are", "top\x1b[20;1Hbottom\r\n", 20, ""},
         {"lines past line 249 are left out, and said to be", [] {
              std::string lines;
@@ -657,7 +660,7 @@ TEST(PictureCommand, SaysWhatFailedAndWritesNothing) {
 }
 
 // The keys that load ART.ANS in the editor, write its picture under
-// ALTG.PNG and leave the editor.
+// altg.png and leave the editor.
 std::vector<KeyCode> load_and_export_keys() {
     return keys(std::vector<KeyCode>{key::alt('l')}, std::vector<KeyCode>(10, key::backspace), typed("art.ans"),
                 std::vector<KeyCode>{key::enter, key::alt('g')}, std::vector<KeyCode>(file_name_chars, key::backspace),
@@ -678,8 +681,8 @@ void expect_as_alt_l_and_alt_g(const std::vector<fs::path>& files) {
         }, o);
         ASSERT_TRUE(r.body_returned) << r.err;
         EXPECT_EQ(file_of(r, "status.txt"), "0");
-        ASSERT_TRUE(r.files.count("ALTG.PNG")) << "Alt-G wrote no picture";
-        EXPECT_TRUE(r.files.at("ALTG.PNG") == file_of(r, "CMD.png")) << "the two pictures differ";
+        ASSERT_TRUE(r.files.count("altg.png")) << "Alt-G wrote no picture";
+        EXPECT_TRUE(r.files.at("altg.png") == file_of(r, "CMD.png")) << "the two pictures differ";
     }
 }
 
@@ -759,7 +762,7 @@ TEST(AltG, EscAtTheNameWritesNothing) {
     ASSERT_TRUE(r.body_returned) << r.err;
     EXPECT_TRUE(r.files.empty()) << r.files.begin()->first;
     ASSERT_EQ(r.waits.size(), 4u);
-    EXPECT_EQ(row_text(r.waits[2], 25, 1, 20), "Picture: SCREEN.pngX");
+    EXPECT_EQ(row_text(r.waits[2], 25, 1, 20), "Picture: SCREEN.pngx");
     EXPECT_EQ(row_text(r.waits[3], 25), row_text(r.waits[0], 25)) << "the status line, and nothing of the field";
 }
 

@@ -18,8 +18,8 @@ ScenarioResult line_input(const std::vector<KeyCode>& k) {
         char text[71] = "SCREEN.ANS";
         window(1, 1, 80, 25);
         textbackground(1);
-        read_line(1, 25, 70, text);
-        const std::string shown = "|" + std::string(text) + "|";
+        const bool entered = read_line(1, 25, 70, text);
+        const std::string shown = "|" + std::string(text) + (entered ? "|" : "|esc");  // see result_of
         for (std::size_t i = 0; i < shown.size(); ++i) {
             const Cell c{static_cast<std::uint8_t>(shown[i]), 7};
             puttext(static_cast<int>(i) + 1, 1, static_cast<int>(i) + 1, 1, &c);
@@ -27,10 +27,12 @@ ScenarioResult line_input(const std::vector<KeyCode>& k) {
     });
 }
 
+// The text read_line left, and " (esc)" when it said Esc ended it.
 std::string result_of(const ScenarioResult& r) {
     const std::string row = row_text(r.screen, 1);
     const auto end = row.find('|', 1);
-    return end == std::string::npos ? "<none>" : row.substr(1, end - 1);
+    if (end == std::string::npos) return "<none>";
+    return row.substr(1, end - 1) + (row.compare(end + 1, 3, "esc") == 0 ? " (esc)" : "");
 }
 
 TEST(ReadLine, ShowsDefaultWithUnderscoresAndCursorBehindIt) {
@@ -54,17 +56,19 @@ TEST(ReadLine, Editing) {
     };
     std::vector<KeyCode> ten_bs(10, key::backspace);
     const Case cases[] = {
-        {"typing appends and upper-cases", keys(typed("x1"), std::vector<KeyCode>{key::enter}), "SCREEN.ANSX1",
-         "SCREEN.ANSX1__", 13},
-        {"replacing takes ten backspaces", keys(ten_bs, typed("a:test.ans"), std::vector<KeyCode>{key::enter}),
-         "A:TEST.ANS", "A:TEST.ANS____", 11},
+        {"typing appends in the case typed", keys(typed("x1Y"), std::vector<KeyCode>{key::enter}), "SCREEN.ANSx1Y",
+         "SCREEN.ANSx1Y_", 14},
+        {"replacing takes ten backspaces", keys(ten_bs, typed("art/Logo.ans"), std::vector<KeyCode>{key::enter}),
+         "art/Logo.ans", "art/Logo.ans__", 13},
         {"backspace past the start does nothing",
          keys(ten_bs, std::vector<KeyCode>{key::backspace, key::backspace}, typed("q"), std::vector<KeyCode>{key::enter}),
-         "Q", "Q_____________", 2},
+         "q", "q_____________", 2},
         {"two backspaces put underscores back", keys(typed("ab"), std::vector<KeyCode>{key::backspace, key::backspace, key::enter}),
          "SCREEN.ANS", "SCREEN.ANS____", 11},
-        {"esc after editing empties the text", keys(typed("zz"), std::vector<KeyCode>{key::esc}), "",
-         "SCREEN.ANSZZ__", 13},
+        {"esc after editing empties the text and says so", keys(typed("zz"), std::vector<KeyCode>{key::esc}), " (esc)",
+         "SCREEN.ANSzz__", 13},
+        {"enter on an emptied field is no esc", keys(ten_bs, std::vector<KeyCode>{key::enter}), "", "______________",
+         1},
         // Extended keys do nothing in the field: as a 0 and its scan code
         // they would make a name the user never saw ("AB" and then 'K' for
         // Left, the 0 ending the text there).
@@ -72,7 +76,7 @@ TEST(ReadLine, Editing) {
         {"nor in the middle of a name",
          keys(ten_bs, typed("ab"), std::vector<KeyCode>{key::left, key::f(1), key::alt('x'), key::home},
               typed("cd.ans"), std::vector<KeyCode>{key::enter}),
-         "ABCD.ANS", "ABCD.ANS______", 9},
+         "abcd.ans", "abcd.ans______", 9},
         {"control bytes are shown, not obeyed", {key::ctrl('j'), key::ctrl('g'), key::enter},
          "SCREEN.ANS\n\a", "SCREEN.ANS\n\a__", 13},
     };
@@ -97,7 +101,7 @@ TEST(ReadLine, SeventyCharacterLimit) {
     const auto r = line_input(k);
     ASSERT_TRUE(r.body_returned) << r.err;
     std::string expected;
-    for (int i = 0; i < 69; ++i) expected += static_cast<char>('A' + i % 26);
+    for (int i = 0; i < 69; ++i) expected += static_cast<char>('a' + i % 26);
     expected += '!';
     EXPECT_EQ(row_text(r.screen, 25, 1, 70), expected);
     EXPECT_EQ(cell(r.screen, 71, 25).ch, ' ');
@@ -110,10 +114,11 @@ TEST(AskYesNo, IgnoresOtherKeysAndEchoesTheCapital) {
         char echoed;
     };
     const Case cases[] = {
-        {{key::ch('x'), key::enter, key::esc, key::up, key::ch('y')}, 1, 'Y'},
+        {{key::ch('x'), key::enter, key::up, key::ch('y')}, 1, 'Y'},
         {{key::ch('Y')}, 1, 'Y'},
         {{key::ch('q'), key::ch('n')}, 0, 'N'},
         {{key::ch('N')}, 0, 'N'},
+        {{key::ch('x'), key::esc}, 0, 'N'},  // Esc answers N
     };
     for (const Case& c : cases) {
         const auto r = run_scenario(c.k, [] {
@@ -184,6 +189,40 @@ TEST(ShowError, BoxShownUntilAKeyThenEverythingBack) {
     EXPECT_EQ(r.attr, 0x64) << "red on brown left in force";
     EXPECT_EQ(r.info.top, 3);
     EXPECT_EQ(r.info.bottom, 24);
+}
+
+// The second line: the name and the reason on one row where they fit, else
+// the name (its start cut) on one row and the reason (cut at a word) on
+// the next; an empty name leaves the reason alone.
+TEST(ShowError, TheSecondLineNamesWhatFailedAndWhy) {
+    struct Case {
+        const char* what;
+        std::string name, reason, row2, row3;
+    };
+    const std::string long_name = "a-long-folder-name/and-a-long-file-name.ans";
+    const Case cases[] = {
+        {"both on one row", "art/logo.ans", "no such folder", "art/logo.ans: no such folder", ""},
+        {"exactly 31 columns", std::string(15, 'n'), "no such folder", std::string(15, 'n') + ": no such folder", ""},
+        {"one column more: two rows", std::string(16, 'n'), "no such folder", std::string(16, 'n') + ":",
+         "no such folder"},
+        {"a long name loses its start", long_name, "no such file", "..." + long_name.substr(long_name.size() - 27) + ":",
+         "no such file"},
+        {"a long reason is cut at a word", "x.ans", "cannot send after transport endpoint shutdown", "x.ans:",
+         "cannot send after transport"},
+        {"no name", "", "no name given", "no name given", ""},
+        {"a control byte shows as its glyph", "a\x07b", "no such file", "a\x07b: no such file", ""},
+    };
+    for (const Case& c : cases) {
+        const auto r = run_scenario({key::space}, [&c] { show_error("Drive not ready!", c.name.c_str(), c.reason.c_str()); });
+        ASSERT_TRUE(r.body_returned) << c.what << r.err;
+        const ScreenImage& box = r.waits.at(0);
+        EXPECT_EQ(row_text(box, 15, 20, 31), "Drive not ready!" + std::string(15, ' ')) << c.what;
+        EXPECT_EQ(row_text(box, 16, 20, 31), c.row2 + std::string(31 - c.row2.size(), ' ')) << c.what;
+        EXPECT_EQ(row_text(box, 17, 20, 31), c.row3 + std::string(31 - c.row3.size(), ' ')) << c.what;
+        EXPECT_EQ(cell(box, 19, 16).ch, 186) << c.what << ": the frame stands";
+        EXPECT_EQ(cell(box, 51, 17).ch, 186) << c.what;
+        EXPECT_EQ(r.bells, 0) << c.what;
+    }
 }
 
 TEST(ShowError, LongMessageStaysInsideTheBox) {

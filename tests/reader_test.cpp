@@ -492,7 +492,7 @@ TEST(Reader, TypedNameIsUpperCasedAndLoaded) {
 struct FailedOpenCase {
     const char* name;
     std::vector<KeyCode> name_keys;  // at the load's prompt
-    std::string message;
+    std::string message, detail;     // the error box's first two lines; none for ""
     std::function<void()> setup = {};
 };
 
@@ -501,14 +501,18 @@ struct FailedOpenCase {
 // a save afterwards writes what a save before the load wrote.
 TEST(Reader, AFileThatCannotBeOpenedKeepsTheDrawing) {
     const FailedOpenCase failing[] = {
-        {"mistyped name", name_keys("scren.ans"), "File or path NOT FOUND"},
-        {"esc at the prompt", {key::esc}, "File or path NOT FOUND"},
-        {"a folder", {key::enter}, "Read error!", [] { std::filesystem::create_directory("SCREEN.ANS"); }},
-        {"a fifo", {key::enter}, "Read error!", [] { mkfifo("SCREEN.ANS", 0644); }},
+        {"mistyped name", name_keys("scren.ans"), "File or path NOT FOUND", "scren.ans: no such file"},
+        {"mistyped folder", name_keys("at/logo.ans"), "File or path NOT FOUND", "at/logo.ans: no such folder"},
+        {"a folder", name_keys("SCREEN.ANS"), "Read error!", "SCREEN.ANS: it is a folder",
+         [] { std::filesystem::create_directory("SCREEN.ANS"); }},
+        {"a fifo", name_keys("SCREEN.ANS"), "Read error!", "SCREEN.ANS: not a regular file",
+         [] { mkfifo("SCREEN.ANS", 0644); }},
         // A regular file whose very first read fails with EIO, as a failing
         // disk's would: the process's own memory, read at address 0.
-        {"a first block that cannot be read", {key::enter}, "Read error!",
+        {"a first block that cannot be read", name_keys("SCREEN.ANS"), "Read error!", "SCREEN.ANS: input/output error",
          [] { std::filesystem::create_symlink("/proc/self/mem", "SCREEN.ANS"); }},
+        // Esc calls the load off: no box.
+        {"esc at the prompt", {key::esc}, "", ""},
     };
     for (const FailedOpenCase& c : failing) {
         SCOPED_TRACE(c.name);
@@ -517,7 +521,8 @@ TEST(Reader, AFileThatCannotBeOpenedKeepsTheDrawing) {
         }("before.ans");
         const std::vector<KeyCode> save_again =
             keys(std::vector<KeyCode>{'y'}, name_keys("after.ans"), std::vector<KeyCode>{'n'});
-        const ScenarioResult r = run_scenario(keys(save_as, c.name_keys, std::vector<KeyCode>{key::enter}, save_again),
+        const std::vector<KeyCode> box_key = c.message.empty() ? std::vector<KeyCode>{} : std::vector<KeyCode>{key::enter};
+        const ScenarioResult r = run_scenario(keys(save_as, c.name_keys, box_key, save_again),
                                               [&c](Drawing& d) {
                                                   clear_drawing(d);
                                                   for (int n = 0; n < 60; ++n) {
@@ -541,19 +546,21 @@ TEST(Reader, AFileThatCannotBeOpenedKeepsTheDrawing) {
                                                   std::filesystem::remove("SCREEN.ANS", ec);
                                               });
         ASSERT_TRUE(r.body_returned) << r.err;
-        ASSERT_TRUE(r.files.count("BEFORE.ANS") && r.files.count("AFTER.ANS"));
-        EXPECT_EQ(r.files.at("AFTER.ANS"), r.files.at("BEFORE.ANS"));
+        ASSERT_TRUE(r.files.count("before.ans") && r.files.count("after.ans"));
+        EXPECT_EQ(r.files.at("after.ans"), r.files.at("before.ans"));
         EXPECT_EQ(r.editor.top_line, 30);
         EXPECT_EQ(r.editor.cur_x, 12);
         EXPECT_EQ(r.editor.cur_y, 9);
         bool box_shown = false;
         for (const ScreenImage& w : r.waits)
-            box_shown |= row_text(w, 15, 20, static_cast<int>(c.message.size())) == c.message;
-        EXPECT_TRUE(box_shown) << "the error box says " << c.message;
-        // While the name is asked, the drawing window is blank.
+            box_shown |= row_text(w, 14, 33, 5) == "ERROR" && row_text(w, 15, 20, 31) == c.message + std::string(31 - c.message.size(), ' ') &&
+                         row_text(w, 16, 20, 31) == c.detail + std::string(31 - c.detail.size(), ' ');
+        EXPECT_EQ(box_shown, !c.message.empty()) << "the error box says " << c.message << " / " << c.detail;
+        // While the name is asked, the drawing window is blank, and the
+        // field offers the name saved last.
         bool blank_while_asking = false;
         for (const ScreenImage& w : r.waits)
-            blank_while_asking |= row_text(w, 25, 1, 10) == "SCREEN.ANS" && row_text(w, 3) == std::string(80, ' ');
+            blank_while_asking |= row_text(w, 25, 1, 11) == "before.ans_" && row_text(w, 3) == std::string(80, ' ');
         EXPECT_TRUE(blank_while_asking);
     }
 }
@@ -1118,7 +1125,7 @@ TEST(ReaderRoundTrip, ASaveKeepsTheColourModeInTheRecord) {
                 EXPECT_EQ(d.ice, c.ice) << "as loaded from the save";
             }, o);
         ASSERT_TRUE(r.body_returned) << r.err;
-        const std::string saved = file_of(r, "SAVED.ANS");
+        const std::string saved = file_of(r, "saved.ans");
         EXPECT_EQ(show(saved.substr(0, 3)), show(esc + "[5")) << "the art begins with its first colour";
         const bool has_record = saved.size() > 128 && saved.compare(saved.size() - 128, 7, "SAUCE00") == 0;
         ASSERT_EQ(has_record, c.record);
@@ -1177,7 +1184,7 @@ TEST(ReaderTrailer, ASaveWritesTheLoadedTrailerBack) {
     const std::string got = saved.substr(saved.size() - record), was = original.substr(original.size() - record);
     EXPECT_EQ(little_endian(got, 90, 4), art) << "FileSize";
     EXPECT_EQ(little_endian(got, 96, 2), 80u) << "TInfo1";
-    EXPECT_EQ(little_endian(got, 98, 2), 10u) << "TInfo2: the 8 lines, the cursor's and the one below it";
+    EXPECT_EQ(little_endian(got, 98, 2), 8u) << "TInfo2: the 8 lines of the art, as loaded";
     for (std::size_t i = 0; i < record; ++i) {
         if (i < 90 || (i > 93 && i < 96) || i > 99) {
             EXPECT_EQ(got[i], was[i]) << "record byte " << i << " as loaded";
@@ -1211,7 +1218,9 @@ TEST_P(ReaderKeptTrailer, LastsAsLongAsTheDrawingItCameWith) {
     ScenarioOptions o;
     o.files["SCREEN.ANS"] = art_file("sauce-record.ans");
     o.files["PLAIN.ANS"] = "plain";
-    const ScenarioResult r = run_scenario(keys(std::vector<KeyCode>{key::enter}, c.keys, save_keys), [&c](Drawing& d) {
+    // Saved as SCREEN.ANS whatever was loaded last.
+    const std::vector<KeyCode> save_as_screen = keys(std::vector<KeyCode>{'y'}, name_keys("SCREEN.ANS"), std::vector<KeyCode>{'n'});
+    const ScenarioResult r = run_scenario(keys(std::vector<KeyCode>{key::enter}, c.keys, save_as_screen), [&c](Drawing& d) {
         load_ansi(d);
         c.between(d);
         save_ansi(d);
@@ -1247,7 +1256,8 @@ TEST(ReaderTrailer, AnArrowInColumn80OfTheLastLineLoadsBack) {
                 load_ansi(d);
             }, o);
         ASSERT_TRUE(r.body_returned) << r.err;
-        const std::string saved = r.files.at("SCREEN.ANS");
+        // The save takes the name of the file loaded.
+        const std::string saved = r.files.at(with_trailer ? "TRAILER.ANS" : "SCREEN.ANS");
         const std::string tail = "\x1a\x1b[0;1;33;44m";
         const std::size_t at = saved.find(tail);
         ASSERT_NE(at, std::string::npos);

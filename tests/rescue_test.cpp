@@ -152,7 +152,8 @@ TEST(RescueLands, WithTheDrawingALoadHoldsWhileItAsksForTheName) {
         o.on_wait = [wait](int n) {
             if (n == wait) handle_stop_signal(SIGHUP);
         };
-        const auto r = run_scenario({key::esc, key::enter}, [](Drawing& d) {
+        // No SCREEN.ANS: Enter at the name, then the error box.
+        const auto r = run_scenario({key::enter, key::enter}, [](Drawing& d) {
             install_rescue(d);
             fresh_start(d);
             paint_pattern(3, 24);

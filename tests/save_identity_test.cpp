@@ -129,7 +129,7 @@ std::string which(const std::string& content) {
 void report(const std::string& name, const std::string& text) { std::ofstream(name, std::ios::binary) << text; }
 
 TEST(SaveKeeps, EveryNameOfAHardLinkedFile) {
-    const auto r = run_scenario(save_keys("screen.ans", false), [](Drawing& d) {
+    const auto r = run_scenario(save_keys("SCREEN.ANS", false), [](Drawing& d) {
         write_file("SCREEN.ANS", old_drawing, 0640);
         ASSERT_EQ(link("SCREEN.ANS", "OTHER.ANS"), 0);
         const std::string before = facts("SCREEN.ANS");
@@ -156,7 +156,7 @@ TEST(SaveKeeps, TheOwnerAndGroupOfAnotherUsersFile) {
         {"a user who cannot give the owner away writes the file in place", 0, true},
     };
     for (const Case& c : cases) {
-        const auto r = run_scenario(save_keys("screen.ans", false), [c](Drawing& d) {
+        const auto r = run_scenario(save_keys("SCREEN.ANS", false), [c](Drawing& d) {
             ASSERT_EQ(chmod(".", 0777), 0);
             write_file("SCREEN.ANS", old_drawing, c.owner == 0 ? 0666 : 0640);
             ASSERT_EQ(chown("SCREEN.ANS", c.owner, c.owner), 0);
@@ -190,7 +190,7 @@ TEST(SaveKeeps, AFileInAFolderThatTakesNoNewFile) {
     };
     for (const Case& c : cases) {
         const bool backup_possible = c.tmpdir_takes_it || c.tmp_takes_it;
-        const auto r = run_scenario(save_keys("ro/screen.ans", !backup_possible), [c](Drawing& d) {
+        const auto r = run_scenario(save_keys("RO/SCREEN.ANS", !backup_possible), [c](Drawing& d) {
             ASSERT_EQ(chmod(".", 0777), 0);
             fs::create_directory("RO");
             fs::create_directory("TMP");
@@ -246,7 +246,7 @@ TEST(SaveKeeps, TheOldFileWhenTheDiskFillsEitherWay) {
         bool linked;  // a hard link makes the save write in place
     };
     for (const Case c : {Case{"a new file renamed over the old", false}, Case{"written in place", true}}) {
-        const auto r = run_scenario(save_keys("disk/screen.ans", true), [c](Drawing& d) {
+        const auto r = run_scenario(save_keys("DISK/SCREEN.ANS", true), [c](Drawing& d) {
             small_disk();
             write_file("DISK/SCREEN.ANS", old_drawing, 0644);
             if (c.linked) {
@@ -270,7 +270,7 @@ TEST(SaveKeeps, TheOldFileWhenTheDiskFillsEitherWay) {
 
 TEST(SaveKeeps, NoFileWithoutAWriteBitEvenForRoot) {
     for (const mode_t mode : {0444, 0400}) {
-        const auto r = run_scenario(save_keys("screen.ans", true), [mode](Drawing& d) {
+        const auto r = run_scenario(save_keys("SCREEN.ANS", true), [mode](Drawing& d) {
             write_file("SCREEN.ANS", old_drawing, mode);
             save_pattern(d);
         });
@@ -328,7 +328,7 @@ TEST(SaveFollows, ALinkOnlyWhereTheKernelWouldFollowIt) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const auto r = run_scenario(save_keys("shared/screen.ans", c.planted), [c](Drawing& d) {
+        const auto r = run_scenario(save_keys("SHARED/SCREEN.ANS", c.planted), [c](Drawing& d) {
             // A folder anyone may add to, such as /tmp.
             fs::create_directory("SHARED");
             ASSERT_EQ(chmod("SHARED", 01777), 0);
@@ -372,7 +372,7 @@ TEST(SaveOpens, AFileInASharedFolderOnlyAsTheKernelAllows) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const auto r = run_scenario(save_keys("shared/screen.ans", c.fails), [c](Drawing& d) {
+        const auto r = run_scenario(save_keys("SHARED/SCREEN.ANS", c.fails), [c](Drawing& d) {
             fs::create_directory("SHARED");
             ASSERT_EQ(chmod("SHARED", 01777), 0);
             const std::string planted = std::string("SHARED/") + c.planted;
@@ -445,7 +445,7 @@ TEST(SaveKeeps, AclsAndExtendedAttributes) {
             std::printf("skipped: %s (needs root to set it up)\n", c.what);
             continue;
         }
-        const auto r = run_scenario(save_keys("screen.ans", false), [c, acl, folder_acl](Drawing& d) {
+        const auto r = run_scenario(save_keys("SCREEN.ANS", false), [c, acl, folder_acl](Drawing& d) {
             ASSERT_EQ(chmod(".", 0777), 0);
             write_file("SCREEN.ANS", old_drawing, 0664);
             if (c.unprivileged) {
@@ -494,7 +494,7 @@ TEST(SaveKeeps, AclsAndExtendedAttributes) {
 TEST(HiddenNames, CannotBeTakenAheadByAnotherUser) {
     // Every name the old numbered scheme would try, made ahead by another
     // user (where the tests can be root) for a save's new file and a rescue.
-    const auto r = run_scenario(save_keys("screen.ans", false), [](Drawing& d) {
+    const auto r = run_scenario(save_keys("SCREEN.ANS", false), [](Drawing& d) {
         ASSERT_EQ(chmod(".", 01777), 0);
         const std::string pid = std::to_string(getpid());
         for (int n = 0; n < 100; ++n)
@@ -549,7 +549,7 @@ TEST(HiddenNames, AreFreshEachTimeAndPrivate) {
 }
 
 TEST(SaveKeeps, AFileTooBigToBackUpBesideItselfBacksUpInTheTemporaryFolder) {
-    const auto r = run_scenario(save_keys("disk/screen.ans", false), [](Drawing& d) {
+    const auto r = run_scenario(save_keys("DISK/SCREEN.ANS", false), [](Drawing& d) {
         fs::create_directory("DISK");
         fs::create_directory("TMP");
         const bool mounted = unshare(CLONE_NEWNS) == 0 &&
@@ -577,7 +577,7 @@ TEST(SaveKeeps, AFileTooBigToBackUpBesideItselfBacksUpInTheTemporaryFolder) {
 TEST(SaveKeeps, ASparseFileBacksUpOnlyItsData) {
     // 64 GiB with a few kilobytes of data: copied byte for byte, the backup
     // would take minutes and fill the disk.
-    const auto r = run_scenario(save_keys("screen.ans", false), [](Drawing& d) {
+    const auto r = run_scenario(save_keys("SCREEN.ANS", false), [](Drawing& d) {
         const int fd = open("SCREEN.ANS", O_WRONLY | O_CREAT | O_TRUNC, 0644);
         ASSERT_GE(fd, 0);
         ASSERT_EQ(pwrite(fd, "old", 3, 0), 3);
@@ -649,7 +649,7 @@ TEST(SaveClears, OnlyItsOwnTemporaryFilesOfSavesWhoseProcessIsGone) {
     std::snprintf(hex, sizeof hex, "%08x", sum);
     const std::string check = std::to_string(drawing.size()) + "-" + hex;
     const bool root = geteuid() == 0;
-    const auto r = run_scenario(save_keys("screen.ans", false), [&](Drawing& d) {
+    const auto r = run_scenario(save_keys("SCREEN.ANS", false), [&](Drawing& d) {
         const pid_t gone = fork();
         if (gone == 0) std::_Exit(0);
         ASSERT_GT(gone, 0);
@@ -709,7 +709,7 @@ TEST(SaveClears, OnlyItsOwnTemporaryFilesOfSavesWhoseProcessIsGone) {
 // it, only this user's own folder there, where its saves keep what they
 // put in a temporary folder.
 TEST(SaveClears, InTheTemporaryFolderOnlyItsOwnFolderThere) {
-    const auto r = run_scenario(save_keys("screen.ans", false), [](Drawing& d) {
+    const auto r = run_scenario(save_keys("SCREEN.ANS", false), [](Drawing& d) {
         const pid_t gone = fork();
         if (gone == 0) std::_Exit(0);
         ASSERT_GT(gone, 0);
@@ -744,7 +744,7 @@ TEST(KilledSaves, LeaveTheOldContentToTheNextSaveLoadOrRescueUnderANameOfItsOwn)
         std::function<void(Drawing&)> run;
     };
     const Caller callers[] = {
-        {"a save", save_keys("screen.ans", false), [](Drawing& d) { save_pattern(d); }},
+        {"a save", save_keys("SCREEN.ANS", false), [](Drawing& d) { save_pattern(d); }},
         {"a load", keys(std::vector<KeyCode>(10, key::backspace), typed("other.ans"), std::vector<KeyCode>{key::enter}),
          [](Drawing& d) { load_ansi(d); }},
         {"a rescue", {}, [](Drawing& d) {

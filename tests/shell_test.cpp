@@ -43,8 +43,8 @@ TEST(MenuBar, TitleLineAndItemsFillRowsOneAndTwo) {
     const auto r = run_scenario(keys(start_keys), {}, with_help());
     ASSERT_TRUE(r.ran_out_of_keys) << r.err;
     const ScreenImage& s = r.screen;
-    EXPECT_EQ(row_text(s, 1, 1, 18), "Tarnwick:Glyphmere");
-    EXPECT_NE(cell(s, 80, 1).ch, ' ') << "the rights notice ends in column 80";
+    EXPECT_EQ(row_text(s, 1), "Tarnwick:Glyphmere                   (C) 2026 The Glyphmere authors, MIT licence")
+        << "the rights notice of the licence ends in column 80";
     for (int c = 1; c <= 80; ++c) EXPECT_EQ(cell(s, c, 1).attr, 0x1F) << "title column " << c;
     EXPECT_EQ(row_text(s, 2),
               "   Glyphmere                     File     Edit      Draw      Options     Exit  ");
@@ -82,13 +82,13 @@ TEST(MenuBar, IgnoredKeysCauseNoRedraw) {
                                 {}, with_help([](int wait) {
                                     if (wait == 2) {
                                         const Cell mark{'#', 0x4E};
-                                        puttext(40, 1, 40, 1, &mark);
+                                        puttext(30, 1, 30, 1, &mark);
                                     }
                                 }));
     ASSERT_TRUE(r.ran_out_of_keys) << r.err;
     ASSERT_EQ(r.waits.size(), 10u);
-    for (int w = 3; w <= 8; ++w) EXPECT_EQ(cell(r.waits[w], 40, 1).ch, '#') << "redrawn before wait " << w;
-    EXPECT_EQ(cell(r.waits[9], 40, 1).ch, ' ');
+    for (int w = 3; w <= 8; ++w) EXPECT_EQ(cell(r.waits[w], 30, 1).ch, '#') << "redrawn before wait " << w;
+    EXPECT_EQ(cell(r.waits[9], 30, 1).ch, ' ');
     EXPECT_EQ(highlighted_item(r.waits[9]), 1);
 }
 
@@ -147,8 +147,7 @@ TEST(AboutBox, DrawnOverTheScreenAndRestoredExactly) {
     EXPECT_EQ(row_text(box, 10, 10, 21), "        From Tarnwick");
     EXPECT_EQ(cell(box, 18, 10).attr, 0x7F);
     EXPECT_EQ(row_text(box, 11, 10, 16), "       Glyphmere");
-    EXPECT_EQ(cell(box, 10, 12).ch, ' ');
-    EXPECT_NE(cell(box, 11, 12).ch, ' ');
+    EXPECT_EQ(row_text(box, 12, 10, 31), " (C) 2026 authors, MIT licence ") << "the rights notice of the licence";
     EXPECT_EQ(row_text(box, 13, 10, 31), std::string(31, ' '));
     for (int row = 14; row <= 17; ++row) EXPECT_EQ(cell(box, 10, row).attr, 0x75) << "contact row " << row;
     EXPECT_EQ(cell(box, 8, 12).ch, cell(r.waits[2], 8, 12).ch) << "nothing outside the frame changes";

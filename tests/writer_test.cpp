@@ -275,23 +275,26 @@ const ScreenImage* wait_showing(const ScenarioResult& r, const std::string& text
     return nullptr;
 }
 
-TEST(SaveAnsi, WritesTheViewThroughTheLineBelowTheCursor) {
+TEST(SaveAnsi, WritesTheViewAndSaysSoUntilTheNextKey) {
     const auto r = run_scenario({yes, key::enter, no}, [](Drawing& d) {
         fresh_start(d);
         put_text(1, 3, "Hi", 0x0F);  // on the screen only: the save stores the view first
         put_text(1, 4, "there", 0x1E);
         save_ansi(d);
+        // The editor leaves the status line off row 25 until its next key.
+        EXPECT_TRUE(notice_waiting());
     });
     ASSERT_TRUE(r.body_returned) << r.err;
     EXPECT_EQ(show(file_of(r)), show("\x1b[1;37;40mHi\r\n\x1b[33;44mthere\r\n"));
     EXPECT_EQ(row_text(r.screen, 3, 1, 2), "Hi") << "the screen is put back";
-    EXPECT_EQ(row_text(r.screen, 25, 1, 10), std::string(10, ' '));
-    EXPECT_EQ(r.info.top, 3);
-    EXPECT_EQ(r.info.bottom, 25);
+    const std::string saved = "Saved SCREEN.ANS (2 lines)";
+    EXPECT_EQ(row_text(r.screen, 25), saved + std::string(80 - saved.size(), ' '));
+    EXPECT_EQ(cell(r.screen, 80, 25).attr, 0x1F) << "on the prompt line's white on blue";
 }
 
 // Lines below the cursor are written as far as the last one that holds a
-// cell the trimming keeps, whatever the cursor's line.
+// cell the trimming keeps, whatever the cursor's line; with nothing below
+// it, the cursor in column 1 of line 1 writes line 1 alone.
 TEST(SaveAnsi, WritesEveryLineThatHoldsAnythingBelowTheCursor) {
     // n lines of a blank on black each: column 1 is always written.
     const auto blank_lines = [](int n) {
@@ -306,7 +309,7 @@ TEST(SaveAnsi, WritesEveryLineThatHoldsAnythingBelowTheCursor) {
         std::string expected;
     };
     const Case cases[] = {
-        {"the untouched drawing: two lines", [](Drawing&) {}, "\x1b[1;37;40m \r\n \r\n"},
+        {"the untouched drawing: one line", [](Drawing&) {}, "\x1b[1;37;40m \r\n"},
         {"text far below the cursor, out of view",
          [](Drawing& d) {
              put_text(1, 3, "Hi", 0x0F);
@@ -325,7 +328,7 @@ TEST(SaveAnsi, WritesEveryLineThatHoldsAnythingBelowTheCursor) {
              put_text(1, 10, "   ", 0x8F);
              d.text_buf[100].fill(Cell{' ', 0x07});
          },
-         hi + blank_lines(1)},
+         hi},
     };
     for (const Case& c : cases) {
         const auto r = run_scenario({yes, key::enter, no}, [&c](Drawing& d) {
@@ -347,64 +350,79 @@ TEST(SaveAnsi, PromptsOnRow25) {
     EXPECT_EQ(cell(r.waits[1], 1, 25).attr, 0x1E);
     EXPECT_EQ(row_text(r.waits[2], 25, 1, 36), "Use WWIVANSI whenever possible(Y/N) ");
     EXPECT_EQ(row_text(r.waits[3], 25, 1, 55), "WWIV:Use CTRL-<P>'s(macros), or CTRL-<C>'s(menus etc)? ");
-    EXPECT_EQ(describe_differences(busy_screen(), r.screen), "");
+    // The screen is put back; row 25 then says what was saved.
+    ScreenImage put_back = busy_screen();
+    std::copy_n(r.screen.begin() + 24 * 80, 80, put_back.begin() + 24 * 80);
+    EXPECT_EQ(describe_differences(put_back, r.screen), "");
+    EXPECT_EQ(row_text(r.screen, 25, 1, 28), "Saved SCREEN.ANS (22 lines) ");
 }
 
+// The text before the cursor: with the cursor in column 1 of a line the
+// file ends with the line above it, anywhere else on the line with that
+// line; lines 1 to 10 hold text, the rest is blank.
 TEST(SaveAnsi, NumberOfLinesFollowsTheCursor) {
     struct Case {
-        int top, y, lines;
+        int top, y, x, lines;
     };
-    // Every line through the cursor's holds its number; the one below it is
-    // blank and still written.
-    for (const Case c : {Case{0, 1, 2}, Case{226, 22, 249}, Case{10, 5, 16}}) {
+    const Case cases[] = {
+        {0, 11, 1, 10},   // column 1 of line 11: lines 1 to 10
+        {0, 11, 2, 11},   // column 2 of line 11: line 11 too, blank
+        {0, 11, 80, 11},
+        {10, 5, 1, 14},   // line 15, scrolled
+        {10, 5, 40, 15},
+        {0, 4, 1, 10},    // above the text's end: all of it still
+        {226, 22, 1, 247},
+        {226, 22, 80, 248},  // the lowest line the cursor reaches
+    };
+    for (const Case c : cases) {
         const auto r = run_scenario({yes, key::enter, no}, [c](Drawing& d) {
             fresh_start(d);
-            for (int n = 0; n < c.lines - 1; ++n) {
+            for (int n = 0; n < 10; ++n) {
                 char label[16];
                 std::snprintf(label, sizeof label, "L%03d", n);
                 for (int i = 0; i < 4; ++i) d.text_buf[n][i] = Cell{static_cast<std::uint8_t>(label[i]), 0x0F};
             }
             d.top_line = c.top;
             d.cur_y = c.y;
+            d.cur_x = c.x;
             redraw_view(d);
             save_ansi(d);
         });
         ASSERT_TRUE(r.body_returned) << r.err;
         std::string expected = "\x1b[1;37;40m";
-        for (int n = 0; n < c.lines - 1; ++n) {
+        for (int n = 0; n < c.lines; ++n) {
             char label[16];
             std::snprintf(label, sizeof label, "L%03d\r\n", n);
-            expected += label;
+            expected += n < 10 ? label : " \r\n";
         }
-        expected += " \r\n";
-        EXPECT_EQ(file_of(r), expected) << "d.top_line " << c.top << ", d.cur_y " << c.y;
+        EXPECT_EQ(file_of(r), expected) << "d.top_line " << c.top << ", d.cur_y " << c.y << ", d.cur_x " << c.x;
+        const std::string said = "Saved SCREEN.ANS (" + std::to_string(c.lines) + " lines)";
+        EXPECT_EQ(row_text(r.screen, 25, 1, static_cast<int>(said.size()) + 1), said + " ");
     }
 }
 
 TEST(SaveAnsi, NoAtTheFirstQuestionWritesNothing) {
-    const auto r = run_scenario({'x', no}, save_busy_screen(3), with_file("SCREEN.ANS", "old"));
-    ASSERT_TRUE(r.body_returned) << r.err;
-    EXPECT_EQ(file_of(r), "old");
-    EXPECT_TRUE(other_files(r, {"SCREEN.ANS"}).empty());
-    // Nothing is put back: the question and its answer stay.
-    EXPECT_EQ(row_text(r.screen, 25, 1, 61), "Text is saved from beginning to cursors position, save(Y/N)N ");
-    EXPECT_EQ(r.info.top, 1);
+    // Esc answers N.
+    for (const KeyCode answer : {no, key::esc}) {
+        const auto r = run_scenario({'x', answer}, save_busy_screen(3), with_file("SCREEN.ANS", "old"));
+        ASSERT_TRUE(r.body_returned) << r.err;
+        EXPECT_EQ(file_of(r), "old");
+        EXPECT_TRUE(other_files(r, {"SCREEN.ANS"}).empty());
+        // Nothing is put back: the question and its answer stay.
+        EXPECT_EQ(row_text(r.screen, 25, 1, 61), "Text is saved from beginning to cursors position, save(Y/N)N ");
+        EXPECT_EQ(r.info.top, 1);
+    }
 }
 
-TEST(SaveAnsi, EscAtTheNameStillAsksThenCannotCreate) {
-    const auto r = run_scenario({yes, 'a', key::esc, yes, 'p', key::enter}, save_busy_screen(3));
+// Esc at the name ends the save there: no WWIV question, no error box,
+// nothing written, the screen as it was before the save.
+TEST(SaveAnsi, EscAtTheNameCallsTheSaveOff) {
+    const auto r = run_scenario({yes, 'a', key::esc}, save_busy_screen(3), with_file("SCREEN.ANS", "old"));
     ASSERT_TRUE(r.body_returned) << r.err;
-    EXPECT_TRUE(r.files.empty());
-    ASSERT_EQ(r.waits.size(), 6u);
-    EXPECT_EQ(row_text(r.waits[3], 25, 1, 30), "Use WWIVANSI whenever possible");
-    EXPECT_EQ(row_text(r.waits[4], 25, 1, 10), "WWIV:Use C");
-    const ScreenImage& box = r.waits[5];
-    EXPECT_EQ(row_text(box, 14, 33, 5), "ERROR");
-    EXPECT_EQ(row_text(box, 15, 20, 16), "Drive not ready!");
-    // Nothing put back: row 25 keeps the last prompt; the drawing is intact.
-    EXPECT_EQ(row_text(r.screen, 25, 1, 10), "WWIV:Use C");
-    const ScreenImage s = busy_screen();
-    for (int row = 3; row <= 24; ++row) EXPECT_EQ(row_text(r.screen, row), row_text(s, row)) << "row " << row;
+    EXPECT_EQ(r.waits.size(), 3u) << "no question after the name";
+    EXPECT_EQ(describe_differences(busy_screen(), r.screen), "");
+    EXPECT_EQ(file_of(r), "old");
+    EXPECT_TRUE(other_files(r, {"SCREEN.ANS"}).empty());
 }
 
 TEST(SaveAnsi, WwivLeadInQuestionTakesLowerCaseAndExtendedKeys) {
@@ -429,7 +447,7 @@ TEST(SaveAnsi, WwivLeadInQuestionTakesLowerCaseAndExtendedKeys) {
             save_ansi(d);
         });
         ASSERT_TRUE(r.body_returned) << c.name << ": " << r.err;
-        std::string expected = "?0F\r\n\x1b[0;1;37;40m \r\n";
+        std::string expected = "?0F\r\n";
         expected[0] = static_cast<char>(c.lead_in);
         EXPECT_EQ(show(file_of(r)), show(expected)) << c.name;
     }
@@ -445,11 +463,9 @@ TEST(SaveAnsi, SavingTwiceGivesIdenticalFiles) {
                                     save_ansi(d);
                                 });
     ASSERT_TRUE(r.body_returned) << r.err;
-    ASSERT_TRUE(r.files.count("TWO.ANS"));
-    EXPECT_EQ(show(file_of(r)), show(file_of(r, "TWO.ANS")));
-    std::vector<BufferLine> lines = view_lines(busy_screen());
-    lines.push_back(blank_line());
-    EXPECT_EQ(file_of(r), encode_lines(lines));
+    ASSERT_TRUE(r.files.count("two.ans"));
+    EXPECT_EQ(show(file_of(r)), show(file_of(r, "two.ans")));
+    EXPECT_EQ(file_of(r), encode_lines(view_lines(busy_screen())));
 }
 
 TEST(SaveAnsi, ReplacesAnExistingFileWithoutAsking) {

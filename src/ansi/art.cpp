@@ -57,12 +57,19 @@ std::uint64_t end_art_out(ArtOut& out) {
     return out.written;
 }
 
+int last_line_written(const Drawing& d) {
+    const int last = cursor_line(d) - (d.cur_x == 1 ? 1 : 0);
+    for (int n = buffer_lines - 1; n > last; --n)
+        if (line_holds_anything(live_line(d, n), d.ice)) return n;
+    return last < 0 ? 0 : last;
+}
+
 std::uint64_t write_drawing(ArtOut& out, const Drawing& d, int last, std::uint8_t lead_in, const RecordDate& date,
                             ArtSink sink) {
     begin_art_out(out, lead_in, sink);
     for (int n = 0; n <= last; ++n) {
         const Cell* cells = live_line(d, n);
-        put_art_line(out, cells, last_kept_column(cells));
+        put_art_line(out, cells, last_kept_column(cells, d.ice));
     }
     const std::uint64_t art = end_art_out(out);
     static std::array<std::uint8_t, 1 + max_trailer_bytes> trailer;

@@ -40,6 +40,14 @@ void put_art_line(ArtOut& out, const Cell* cells, int kept);
 // is followed by its colour, so that it stays art. Returns the art's size.
 std::uint64_t end_art_out(ArtOut& out);
 
+// The last line a save writes: the text before the cursor (the cursor in
+// column 1 ends it with the line above, anywhere else with its own line),
+// but never short of the last line that holds anything (a cursor moved up
+// to mend the top of a picture must not cut off its bottom), and at least
+// the first line. A load leaves the cursor just after the art, so a load
+// and a save give the file back without a line more.
+int last_line_written(const Drawing& d);
+
 // Lines 0..last of the drawing as they are now, then its trailer (a record
 // made new is dated `date`), to `sink`. Returns the number of bytes.
 std::uint64_t write_drawing(ArtOut& out, const Drawing& d, int last, std::uint8_t lead_in, const RecordDate& date,

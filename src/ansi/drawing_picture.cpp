@@ -3,13 +3,10 @@
 #include <algorithm>
 #include <vector>
 
+#include "ansi/art.h"
 #include "ansi/encoder.h"
 
-int picture_line_count(const Drawing& d) {
-    for (int n = buffer_lines - 1; n > 0; --n)
-        if (line_holds_anything(live_line(d, n))) return n + 1;
-    return 1;
-}
+int picture_line_count(const Drawing& d) { return last_line_written(d) + 1; }
 
 Picture write_drawing_picture(const Drawing& d, const char* target) {
     const int count = picture_line_count(d);

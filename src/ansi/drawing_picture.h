@@ -6,8 +6,8 @@
 #include "ansi/picture.h"
 #include "editor/drawing.h"
 
-// How many lines the picture holds: every line down to the last one that
-// holds anything, and at least the first.
+// How many lines the picture holds: those a save writes (art.h's
+// last_line_written).
 int picture_line_count(const Drawing& d);
 
 // Writes the picture to `target`, whole or not at all, as write_picture of

@@ -26,9 +26,9 @@ int wwiv_digit(Attr a) {
 
 }  // namespace
 
-int last_kept_column(const Cell* cells) {
+int last_kept_column(const Cell* cells, bool ice) {
     int last = screen_cols;
-    while (last > 1 && is_trimmed_blank(cells[last - 1])) --last;
+    while (last > 1 && is_trimmed_blank(cells[last - 1], ice)) --last;
     return last;
 }
 

@@ -47,13 +47,19 @@ constexpr std::size_t max_line_bytes = screen_cols * (max_color_bytes + 1) + 2;
 
 // A blank on black at the end of a line shows nothing, whatever its
 // foreground, bold and blink say.
-constexpr bool is_trimmed_blank(Cell c) { return c.ch == ' ' && (c.attr & 0x70) == 0; }
+// In iCE colours the blink bit is the bright half of the background, so a
+// blank with it shows dark grey and is kept.
+constexpr bool is_trimmed_blank(Cell c, bool ice = false) {
+    return c.ch == ' ' && (c.attr & 0x70) == 0 && !(ice && (c.attr & blink_bit));
+}
 
 // The last column (1..80) of a line that is written; column 1 always is.
-int last_kept_column(const Cell* cells);
+int last_kept_column(const Cell* cells, bool ice = false);
 
 // True when some cell of the line survives trimming.
-inline bool line_holds_anything(const Cell* cells) { return last_kept_column(cells) > 1 || !is_trimmed_blank(cells[0]); }
+inline bool line_holds_anything(const Cell* cells, bool ice = false) {
+    return last_kept_column(cells, ice) > 1 || !is_trimmed_blank(cells[0], ice);
+}
 
 // Writes the colour change for a cell of attribute `a` into `out`, which
 // holds max_color_bytes; returns the number of bytes written.

@@ -1,10 +1,12 @@
 #include "ansi/writer.h"
 
+#include <cerrno>
 #include <cstring>
 
 #include "ansi/art.h"
 #include "ansi/encoder.h"
 #include "ansi/trailer.h"
+#include "disk/failure_reason.h"
 #include "disk/file_out.h"
 #include "disk/leftovers.h"
 #include "disk/name_case.h"
@@ -31,24 +33,33 @@ Cell title_row_cell(int col) {
 
 // Reads back the line shown on the title row: first leftwards from column 80 to find
 // the last kept column, then each kept column from the left.
-int read_title_row(BufferLine& line) {
+int read_title_row(BufferLine& line, bool ice) {
     int last = screen_cols;
     for (; last > 1; --last) {
         line[last - 1] = title_row_cell(last);
-        if (!is_trimmed_blank(line[last - 1])) break;
+        if (!is_trimmed_blank(line[last - 1], ice)) break;
     }
     for (int c = 1; c <= last; ++c) line[c - 1] = title_row_cell(c);
     return last;
 }
 
-// The line below the cursor's, as ever, but never short of the last line
-// that holds anything: a cursor moved up to mend the top of a picture must
-// not cut off its bottom.
-int last_line_saved(const Drawing& d) {
-    int last = d.top_line + d.cur_y;
-    for (int n = buffer_lines - 1; n > last; --n)
-        if (line_holds_anything(live_line(d, n))) return n;
-    return last;
+// "Saved NAME (N lines)" on row 25, a name too long for the row losing its
+// start.
+void say_saved(const char* name, int lines) {
+    char count[24];
+    TextOut c(count, sizeof count);
+    c.add(" (").add_number(static_cast<unsigned long long>(lines)).add(lines == 1 ? " line)" : " lines)");
+    constexpr std::size_t saved_chars = 6;  // "Saved "
+    const std::size_t room = screen_cols - saved_chars - c.length(), length = std::strlen(name);
+    char text[screen_cols + 1];
+    TextOut t(text, sizeof text);
+    t.add("Saved ");
+    if (length > room)
+        t.add("...").add(name + length - (room - 3));
+    else
+        t.add(name);
+    t.add(count);
+    show_notice(text);
 }
 
 // The save failed and even the old content could not be put back: the user
@@ -81,7 +92,7 @@ void write_lines(const Drawing& d, int last, std::uint8_t lead_in) {
     for (int n = 0; n <= last && !file.out.failed; ++n) {
         clrscr();
         puttext(1, title_row, screen_cols, title_row, live_line(d, n));
-        const int kept = read_title_row(shown);
+        const int kept = read_title_row(shown, d.ice);
         put_art_line(art, shown.data(), kept);
     }
     const std::uint64_t art_bytes = end_art_out(art);
@@ -99,33 +110,46 @@ void save_ansi(Drawing& d) {
     gotoxy(1, prompt_row);
     clreol();
     char name[file_name_chars + 1];
-    std::strcpy(name, "SCREEN.ANS");
-    read_line(1, prompt_row, file_name_chars, name);
+    std::strcpy(name, name_to_offer(d));
+    // Esc at the name calls the save off: nothing asked, nothing written.
+    if (!read_line(1, prompt_row, file_name_chars, name)) {
+        puttext(1, 1, screen_cols, screen_rows, d.screen_save.data());
+        return;
+    }
     const std::uint8_t lead_in = ask_wwiv_lead_in();
     enter_load_window();
     // Every folder of the typed name is found whatever its case, as a load
     // finds it, and so is a file already there under another case.
     char on_disk[path_bytes], found[path_bytes];
-    const bool named = name_on_disk(name, on_disk, sizeof on_disk) && find_save_name(on_disk, found, sizeof found);
+    const bool spelt = name_on_disk(name, on_disk, sizeof on_disk);
+    const bool named = spelt && find_save_name(on_disk, found, sizeof found);
     // Copying a big file's old content aside takes a while; a stop signal
     // cuts it short, and ends the program here rather than after the box.
     file.cut_short = stop_signal_pending;
     const bool begun = named && begin_replace(file, found);
+    const int not_begun = !spelt ? ENAMETOOLONG : !named ? ENOENT : errno;
     if (file.kept && file.kept->count > 0) say_on_the_way_out(file.kept->lines);
     if (!begun) {
         poll_stop_signal();
-        show_error("Drive not ready!");
+        show_error("Drive not ready!", name, failure_reason(not_begun, !spelt ? name : named ? found : on_disk, true));
         return;
     }
     // The new content takes the old one's place only once all of it is on
     // disk (or, written in place, the old content goes back), so a failure
     // part way leaves the old file as it was.
-    write_lines(d, last_line_saved(d), lead_in);
+    const int last = last_line_written(d);
+    write_lines(d, last, lead_in);
+    const int write_failed = file.out.failed ? errno : 0;
     const bool saved = finish_replace(file);
+    const int not_saved = write_failed ? write_failed : errno;
     // The drawing window is the live copy of the drawing: it comes back
     // before the error box, which would otherwise close over blank rows.
     puttext(1, 1, screen_cols, screen_rows, d.screen_save.data());
-    if (saved) return;
+    if (saved) {
+        take_name(d, name);
+        say_saved(name, last + 1);
+        return;
+    }
     if (file.backup_kept) tell_where_old_content_is();
-    show_error("Drive not ready!");
+    show_error("Drive not ready!", name, failure_reason(not_saved, found, true));
 }

@@ -1,5 +1,7 @@
 #include "editor/drawing.h"
 
+#include <cstring>
+
 #include "screen/console.h"
 
 namespace {
@@ -48,6 +50,13 @@ void follow_cursor(Drawing& d) {
     }
     if (d.cur_y == 0) d.cur_y = 1;
     if (d.cur_y == view_rows + 1) d.cur_y = view_rows;
+}
+
+const char* name_to_offer(const Drawing& d) { return d.name[0] ? d.name.data() : "SCREEN.ANS"; }
+
+void take_name(Drawing& d, const char* name) {
+    std::strncpy(d.name.data(), name, file_name_chars);
+    d.name[file_name_chars] = 0;
 }
 
 void clear_drawing(Drawing& d) {

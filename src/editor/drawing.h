@@ -83,6 +83,13 @@ struct Drawing {
 // The buffer line the cursor is on.
 constexpr int cursor_line(const Drawing& d) { return d.top_line + d.cur_y - 1; }
 
+// What both name fields start with: the name the drawing was last loaded or
+// saved under, SCREEN.ANS until there is one.
+const char* name_to_offer(const Drawing& d);
+// The name a load or a save has just used, as the field holds it (cut to
+// the field's length).
+void take_name(Drawing& d, const char* name);
+
 // The drawing window as the console window, as the editor works in it.
 void enter_drawing_window();
 // The drawing window and the prompt line below it as the console window: a

@@ -62,7 +62,10 @@ void delete_cell(Drawing& d) {
 // line at the end. Lines once travelled through the prompt line, one block
 // copy each way, and the last line moved is still left there (pinned by
 // Editor.InsertLineBlanksInCurrentColoursAndLeavesMovedLineOnRow25).
-void leave_on_prompt_row(const BufferLine& line) { puttext(1, prompt_row, screen_cols, prompt_row, line.data()); }
+void leave_on_prompt_row(const BufferLine& line) {
+    puttext(1, prompt_row, screen_cols, prompt_row, line.data());
+    prompt_line_left_over();  // what a prompt left there is gone under it
+}
 
 void insert_line(Drawing& d) {
     settle_lines(d);
@@ -142,7 +145,6 @@ void edit_screen(Drawing& d) {
         KeyCode k;
         do k = read_key();
         while (k == 0);
-        notice_read();
         d.last_key = k;
         const std::uint8_t ch = key_char(k);
         if (ch == 0) {

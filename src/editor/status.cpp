@@ -1,6 +1,7 @@
 #include "editor/status.h"
 
 #include "screen/console.h"
+#include "screen/prompt.h"
 
 namespace {
 
@@ -62,6 +63,9 @@ void draw_status_line(const Drawing& d) {
     }
     textcolor(15);
     cprintf("  X:%i Y:%i P:%i  ", d.cur_x, d.top_line + d.cur_y, d.top_line / page_lines);
+    // A name field or a question leaves its end right of the status text;
+    // a line Alt-I or Alt-D moved through row 25 stays there.
+    if (prompt_line_left_over()) clreol();
     show_ice_mark(d.ice);
     textattr(found.attribute);
     enter_drawing_window();

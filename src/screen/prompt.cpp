@@ -25,25 +25,32 @@ void put_glyph(std::uint8_t ch) {
     gotoxy(wherex() + 1, wherey());
 }
 
+void put_glyphs(const char* s, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) put_glyph(static_cast<std::uint8_t>(s[i]));
+}
+
 bool notice_up = false;
+unsigned long keys_at_notice = 0;
+bool prompt_line_used = false;
 constexpr PopupBox error_box{20, 15, 30, 2};
+constexpr std::size_t error_box_cols = error_box.width + 1;
 
 int upper_case(int c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
 
 // The line input: the field shown from (column, row), then keys until Enter
-// (true) or Esc (false, `text` left empty). Typed letters come in upper case
-// where `upper` says so.
-bool edit_line(int column, int row, int max_len, char* text, bool upper) {
+// (true) or Esc (false, `text` left empty); the text keeps the case it is
+// typed in.
+bool edit_line(int column, int row, int max_len, char* text) {
     int count = static_cast<int>(strnlen(text, max_len));
     show_field(column, row, max_len, text);
     gotoxy(column + count, row);
     // Whole keys, not getch's characters: an extended key (an arrow, a
     // function key) would reach the text as a 0 and its scan code, a name
     // the user never saw. Such keys do nothing here.
-    const auto next_char = [upper] {
+    const auto next_char = [] {
         for (;;) {
             const int c = key_char(read_key());
-            if (c != 0) return upper ? upper_case(c) : c;
+            if (c != 0) return c;
         }
     };
     for (int c = next_char(); c != key::enter_char; c = next_char()) {
@@ -67,6 +74,42 @@ bool edit_line(int column, int row, int max_len, char* text, bool upper) {
     return true;
 }
 
+// How much of a reason fits in `room` columns: all of it, or up to its last
+// blank that fits, so that no word is cut (a single long word is cut).
+std::size_t fitting(const char* reason, std::size_t room) {
+    const std::size_t n = std::strlen(reason);
+    if (n <= room) return n;
+    for (std::size_t i = room; i > 0; --i)
+        if (reason[i] == ' ') return i;
+    return room;
+}
+
+// Below the message: "name: reason" on one row where it fits; else the name
+// on one row and the reason on the next, a long name losing its start (its
+// end says which file it is).
+void put_error_detail(const char* name, const char* reason) {
+    const std::size_t name_len = std::strlen(name), reason_len = std::strlen(reason);
+    gotoxy(1, 2);
+    if (name_len > 0 && name_len + 2 + reason_len <= error_box_cols) {
+        put_glyphs(name, name_len);
+        put_glyphs(": ", 2);
+        put_glyphs(reason, reason_len);
+        return;
+    }
+    if (name_len > 0) {
+        constexpr std::size_t kept = error_box_cols - 4;  // room for "..." and the colon
+        if (name_len + 1 > error_box_cols) {
+            put_glyphs("...", 3);
+            put_glyphs(name + name_len - kept, kept);
+        } else {
+            put_glyphs(name, name_len);
+        }
+        put_glyph(':');
+        gotoxy(1, 3);
+    }
+    put_glyphs(reason, fitting(reason, error_box_cols));
+}
+
 }  // namespace
 
 void show_field(int column, int row, int max_len, const char* text) {
@@ -80,6 +123,7 @@ void show_field(int column, int row, int max_len, const char* text) {
 int getch_upper() { return upper_case(getch()); }
 
 void show_prompt(const char* message) {
+    prompt_line_used = true;
     enter_whole_screen();
     gotoxy(1, prompt_row);
     textcolor(15);
@@ -88,31 +132,50 @@ void show_prompt(const char* message) {
     put_clipped(message);
 }
 
+// Drawn as glyphs, as the name field shows them: a notice may name a file
+// whose typed name holds a control byte.
 void show_notice(const char* message) {
-    show_prompt(message);
+    show_prompt("");
+    put_glyphs(message, strnlen(message, screen_cols));
     notice_up = true;
+    keys_at_notice = keys_read();
 }
 
-bool notice_waiting() { return notice_up; }
-void notice_read() { notice_up = false; }
+bool notice_waiting() { return notice_up && keys_read() == keys_at_notice; }
+
+void notice_read() { notice_up = prompt_line_used = false; }
+
+bool prompt_line_left_over() {
+    const bool used = prompt_line_used;
+    prompt_line_used = false;
+    return used;
+}
 
 std::uint8_t ask_yes_no() {
     put_clipped("(Y/N)");
     int answer;
-    do answer = getch_upper();
-    while (answer != 'Y' && answer != 'N');
+    do {
+        answer = getch_upper();
+        if (answer == key::esc_char) answer = 'N';
+    } while (answer != 'Y' && answer != 'N');
     put_clipped(answer == 'Y' ? "Y" : "N");
     return answer == 'Y' ? 1 : 0;
 }
 
-void read_line(int column, int row, int max_len, char* text) { edit_line(column, row, max_len, text, true); }
+bool read_line(int column, int row, int max_len, char* text) {
+    prompt_line_used = true;
+    return edit_line(column, row, max_len, text);
+}
 
-bool read_text(int column, int row, int max_len, char* text) { return edit_line(column, row, max_len, text, false); }
+bool read_text(int column, int row, int max_len, char* text) { return edit_line(column, row, max_len, text); }
 
-void show_error(const char* message) {
+void show_error(const char* message) { show_error(message, "", ""); }
+
+void show_error(const char* message, const char* name, const char* reason) {
     open_popup(error_box, "ERROR", pc::magenta, pc::red, pc::white);
     textcolor(pc::white);
     put_clipped(message);
+    if (*name || *reason) put_error_detail(name, reason);
     getch();
     close_popup(error_box, pc::red, pc::yellow);
 }

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "ansi/reader.h"
 #include "editor/editor.h"
 #include "keys.h"
 #include "screen/console.h"
@@ -12,7 +13,7 @@
 namespace {
 
 constexpr const char* title_line =
-    "Tarnwick:Glyphmere                       (C) 2026 Tarnwick. All rights reserved.";
+    "Tarnwick:Glyphmere                   (C) 2026 The Glyphmere authors, MIT licence";
 static_assert(std::char_traits<char>::length(title_line) == 80);
 
 constexpr const char* menu_items[6] = {
@@ -42,7 +43,7 @@ void about_box() {
     textcolor(pc::white);
     cputs("        From Tarnwick\r\n");
     cputs("       Glyphmere\r\n");
-    cputs(" Copyright (C) 2026 Tarnwick\r\n");
+    cputs(" (C) 2026 authors, MIT licence\r\n");
     cputs("\r\n");
     textcolor(pc::magenta);
     cputs("The Lantern Room BBS\r\n");
@@ -53,20 +54,24 @@ void about_box() {
     close_popup(about_box_at, pc::black, pc::black);
 }
 
+void draw_menu_bar(int selected) {
+    gotoxy(1, title_row);
+    textbackground(1);
+    textcolor(15);
+    cputs(title_line);
+    for (int i = 0; i < 6; ++i) {
+        textbackground(i == selected ? 4 : 2);
+        cputs(menu_items[i]);
+    }
+    textbackground(2);
+}
+
 }  // namespace
 
 int menu_bar(Drawing& d) {
     int selected = 0;
     for (;;) {
-        gotoxy(1, title_row);
-        textbackground(1);
-        textcolor(15);
-        cputs(title_line);
-        for (int i = 0; i < 6; ++i) {
-            textbackground(i == selected ? 4 : 2);
-            cputs(menu_items[i]);
-        }
-        textbackground(2);
+        draw_menu_bar(selected);
         for (;;) {
             const KeyCode k = read_key();
             d.last_key = k;
@@ -84,17 +89,27 @@ int menu_bar(Drawing& d) {
     }
 }
 
-void app_main(Drawing& d) {
-    show_help_page(0);
-    getch();
-    show_help_page(2);
-    getch();
+void app_main(Drawing& d, const char* file) {
+    // A file named on the command line goes straight to the editor, as an
+    // editor opens the file it is given; the start-up pages are for a start
+    // without one.
+    if (!file) {
+        show_help_page(0);
+        getch();
+        show_help_page(2);
+        getch();
+    }
     textbackground(0);
     textcolor(15);
     clrscr();
     // Kept on purpose, the system's way: the buffer is blanked from the cleared screen (pinned by
     // StartUp.ShowsPageZeroThenPageTwoThenBlankScreenAndBlankBuffer).
     for (int n = 0; n < buffer_lines; ++n) gettext(1, title_row, screen_cols, title_row, line_to_change(d, n).data());
+    if (file) {
+        draw_menu_bar(0);
+        load_file_at_start(d, file);
+        edit_screen(d);
+    }
     for (;;) {
         const int item = menu_bar(d);
         if (item == exit_item) break;

@@ -119,7 +119,7 @@ void keep_rescue_copy() {
     int last = -1;
     if (rescued && drawing_begun(*rescued))
         for (int n = 0; n < buffer_lines; ++n)
-            if (line_holds_anything(live_line(*rescued, n))) last = n;
+            if (line_holds_anything(live_line(*rescued, n), rescued->ice)) last = n;
     if (last < 0) {
         outcome = Outcome::nothing_to_keep;
         return;

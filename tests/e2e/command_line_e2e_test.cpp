@@ -1,6 +1,6 @@
 // The program's command line: --help and --version answer on standard output
-// without a terminal, --png converts a file to its picture without one;
-// every other argument is ignored.
+// without a terminal, --png converts a file to its picture without one; other
+// options are ignored (FILE: open_file_e2e_test.cpp).
 #include <sys/wait.h>
 
 #include <gtest/gtest.h>
@@ -70,8 +70,8 @@ TEST(CommandLineE2e, HelpAndVersionAnswerOnStandardOutputWithStatus0) {
             EXPECT_EQ(r.out, version_line);
             continue;
         }
-        EXPECT_TRUE(r.out.starts_with("Usage: glyphmere [--help | --version]\n")) << r.out;
-        for (const char* part : {"ANSI art", "80x24", "Esc", "Alt-H", "Alt-S", "Alt-L", "F1-F8", "man glyphmere",
+        EXPECT_TRUE(r.out.starts_with("Usage: glyphmere [--help | --version | FILE]\n")) << r.out;
+        for (const char* part : {"ANSI art", "80x24", "FILE", "Esc", "Alt-H", "Alt-S", "Alt-L", "F1-F8", "man glyphmere",
                                  "glyphmere --png FILE.ANS [OUT.png]\n", "Alt-G"})
             EXPECT_NE(r.out.find(part), std::string::npos) << "the usage lacks " << part << ":\n" << r.out;
         std::istringstream lines(r.out);
@@ -138,15 +138,15 @@ TEST(CommandLineE2e, PngWritesTheFilesPictureWithoutATerminal) {
     }
 }
 
-TEST(CommandLineE2e, AnyOtherArgumentIsIgnored) {
+TEST(CommandLineE2e, AnyOtherOptionIsIgnored) {
     // Without a terminal the program goes as far as it always does.
-    const Ran r = run("--frobnicate -h file.ans");
+    const Ran r = run("--frobnicate -h");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "glyphmere: standard input is not a terminal\n");
     EXPECT_EQ(r.out, "");
-    // With one it starts as without the arguments.
+    // With one it starts as without the options.
     Tmux t;
-    ASSERT_TRUE(t.start(Tmux::glyphmere() + " --frobnicate -h file.ans"));
+    ASSERT_TRUE(t.start(Tmux::glyphmere() + " --frobnicate -h"));
     t.wait_for_text("presented by");
     EXPECT_FALSE(t.exit_status());
 }

@@ -267,13 +267,15 @@ TEST(RescueE2e, ASaveClearsTemporaryFilesOfDeadSavesOnly) {
     Tmux t;
     ASSERT_TRUE(reach_editor(t, p.command("HOME=" + p.path("no-home"), false), work));
     ASSERT_TRUE(save_with_default_name(t));
-    ASSERT_TRUE(t.wait_for([&](const Screen& s) { return fs::exists(work + "/SCREEN.ANS") && s.contains("X:1 Y:1"); },
-                           "the save and the editor again")
+    ASSERT_TRUE(t.wait_for([&](const Screen& s) {
+                       return fs::exists(work + "/SCREEN.ANS") && s.contains("Saved SCREEN.ANS (1 line)");
+                   },
+                           "the save and its notice")
                     .matched);
-    EXPECT_EQ(contents(work), "[" + live + "]still being written[SCREEN.ANS]\x1b[1;37;40m \r\n \r\n");
+    EXPECT_EQ(contents(work), "[" + live + "]still being written[SCREEN.ANS]\x1b[1;37;40m \r\n");
     // Nothing drawn: the stop keeps no file.
     EXPECT_EQ(stop_program(t, SIGTERM), 1);
-    EXPECT_EQ(contents(work), "[" + live + "]still being written[SCREEN.ANS]\x1b[1;37;40m \r\n \r\n");
+    EXPECT_EQ(contents(work), "[" + live + "]still being written[SCREEN.ANS]\x1b[1;37;40m \r\n");
 }
 
 TEST(RescueE2e, AFileWithNoWriteBitIsRefusedEvenForRoot) {

@@ -21,7 +21,7 @@ TEST(ShellE2e, MenuBarInItsColoursAndTheHighlightMoves) {
     Tmux t;
     ASSERT_TRUE(start_to_menu_bar(t));
     Screen s = t.capture();
-    EXPECT_EQ(s.text(1), "Tarnwick:Glyphmere                       (C) 2026 Tarnwick. All rights reserved.");
+    EXPECT_EQ(s.text(1), "Tarnwick:Glyphmere                   (C) 2026 The Glyphmere authors, MIT licence");
     EXPECT_EQ(s.text(2), "   Glyphmere                     File     Edit      Draw      Options     Exit");
     for (int col = 1; col <= 80; ++col) {
         EXPECT_EQ(s.cell(col, 1).attr(), 0x1F) << "title column " << col;

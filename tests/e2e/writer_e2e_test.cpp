@@ -154,8 +154,10 @@ TEST(WriterInTerminal, DrawingMadeInTheProgramPrintsTheSame) {
 
     const std::string file = dir + "/SCREEN.ANS";
     ASSERT_TRUE(save_with_default_name(t));
-    ASSERT_TRUE(t.wait_for([&](const Screen& s) { return std::filesystem::exists(file) && s.contains("X:11 Y:2"); },
-                           "the save and the editor again")
+    ASSERT_TRUE(t.wait_for([&](const Screen& s) {
+                       return std::filesystem::exists(file) && s.text(25) == "Saved SCREEN.ANS (2 lines)";
+                   },
+                           "the save and its notice")
                     .matched);
 
     std::ifstream in(file, std::ios::binary);
@@ -168,7 +170,7 @@ TEST(WriterInTerminal, DrawingMadeInTheProgramPrintsTheSame) {
     ASSERT_TRUE(viewer.start("cat " + Tmux::quote(played), dir));
     const Screen shown = viewer.wait_for_text("[exit 0]");
     ASSERT_TRUE(shown.matched);
-    EXPECT_EQ(shown.find_row("[exit 0]"), 4) << "lines 0 to 2, through the one below the cursor";
+    EXPECT_EQ(shown.find_row("[exit 0]"), 3) << "lines 1 and 2, through the cursor's";
     EXPECT_EQ(count_differences(drawn, 3, shown, 1, 2), 0) << drawn.dump() << shown.dump();
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
