@@ -66,7 +66,10 @@ TEST(Documents, AllTellTheSameStory) {
     };
     const std::vector<Fact> facts = {
         {"a save writes every line drawn", {"every line drawn"}, {"the quick-start page", "README.md", "the manual page"}},
-        {"down to the text before the cursor", {"text before the cursor"}, {"README.md", "the manual page"}},
+        {"down to the text before the cursor", {"text before the cursor"},
+         {"the quick-start page", "README.md", "the manual page"}},
+        {"Esc cancels a save", {"esc cancels"}, {"the quick-start page"}},
+        {"a file named on the command line opens", {"glyphmere file"}, {"the quick-start page", "README.md"}},
         {"a load and a save give the file back", {"give the file back with no line more"},
          {"README.md", "the manual page"}},
         {"the name fields offer the last name", {"last loaded or saved"}, {"README.md", "the manual page"}},
@@ -91,7 +94,7 @@ TEST(Documents, AllTellTheSameStory) {
         }
     // What used to be said and is no longer true.
     const char* gone[] = {"park the cursor", "1 to 249", "1-249", "80 columns by 25", "80 columns and 25 lines",
-                          "at least 80x25", "put block characters", "takes no arguments", "takes no file names",
+                          "at least 80x25", "put block characters", "takes no arguments", "takes no file names", "below the cursor",
                           "upper-cased", "become capitals", "esc gives an empty name"};
     for (const Document& d : docs)
         for (const char* g : gone) EXPECT_EQ(d.text.find(g), std::string::npos) << d.name << " still says \"" << g << "\"";
