@@ -14,6 +14,7 @@
 #include "disk/leftovers.h"
 #include "disk/name_case.h"
 #include "disk/text_out.h"
+#include "editor/history.h"
 #include "screen/console.h"
 #include "screen/frontend.h"
 #include "screen/prompt.h"
@@ -64,6 +65,7 @@ Read read_art(Drawing& d, int fd, AnsiLoad& s) {
     std::uint64_t art_left = take_trailer(fd, file_trailer);
     bool drawn = false;
     const auto begin = [&] {
+        begin_drawing_step(d);
         s = begin_load(d, trailer_says_ice(file_trailer));
         d.trailer = file_trailer;
         drawn = true;
@@ -144,4 +146,8 @@ void load_ansi(Drawing& d) {
     enter_load_window();
     textattr(s.attr);
     gotoxy(d.cur_x, d.cur_y);
+    // The load is one step, stopped or not, and what the drawing now holds
+    // is in the file.
+    end_step(d);
+    mark_saved(d);
 }

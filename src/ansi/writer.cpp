@@ -125,6 +125,7 @@ void save_ansi(Drawing& d) {
     // The drawing window is the live copy of the drawing: it comes back
     // before the error box, which would otherwise close over blank rows.
     puttext(1, 1, screen_cols, screen_rows, d.screen_save.data());
+    if (saved) mark_saved(d);
     if (saved) return;
     if (file.backup_kept) tell_where_old_content_is();
     show_error("Drive not ready!");

@@ -4,6 +4,7 @@
 
 #include "ansi/reader.h"
 #include "ansi/writer.h"
+#include "editor/history.h"
 #include "editor/pickers.h"
 #include "editor/status.h"
 #include "keys.h"
@@ -22,8 +23,34 @@ Attr writing_attr() {
 
 // Cell `col` of the cursor's line becomes `c`, in the lines and in the window.
 void put_cell(Drawing& d, int col, Cell c) {
-    line_to_change(d, cursor_line(d))[col - 1] = c;
+    change_cell(d, cursor_line(d), col, c);
     show_line(d, cursor_line(d));
+}
+
+// The cursor's line becomes `now`, in the lines and in the window.
+void put_line(Drawing& d, const BufferLine& now) {
+    change_line(d, cursor_line(d), now);
+    show_line(d, cursor_line(d));
+}
+
+BufferLine cursor_line_now(const Drawing& d) {
+    BufferLine line;
+    std::memcpy(line.data(), live_line(d, cursor_line(d)), sizeof line);
+    return line;
+}
+
+// A run of typed characters and F1 to F8 glyphs, with no other key between
+// them, is one step: a word typed is taken back at once. Any other key ends
+// the run.
+void step_for_key(Drawing& d, KeyCode k) {
+    const std::uint8_t ch = key_char(k);
+    const int f = key::f_number(k);
+    const bool glyph = ch != 0 ? ch != key::backspace_char && ch != key::enter_char && ch != key::esc_char
+                               : f >= 1 && f <= 8;
+    if (!glyph)
+        end_step(d);
+    else if (!step_open())
+        begin_step(d);
 }
 
 // Typing never moves the view. Bytes 7 and 10 write nothing, as the
@@ -42,16 +69,18 @@ void type_byte(Drawing& d, std::uint8_t ch) {
 
 void insert_cell(Drawing& d) {
     if (d.cur_x >= screen_cols) return;
-    BufferLine& line = line_to_change(d, cursor_line(d));
+    BufferLine line = cursor_line_now(d);
     std::memmove(&line[d.cur_x], &line[d.cur_x - 1], sizeof(Cell) * (screen_cols - d.cur_x));
-    put_cell(d, d.cur_x, Cell{' ', writing_attr()});
+    line[d.cur_x - 1] = Cell{' ', writing_attr()};
+    put_line(d, line);
 }
 
 void delete_cell(Drawing& d) {
     if (d.cur_x >= screen_cols) return;
-    BufferLine& line = line_to_change(d, cursor_line(d));
+    BufferLine line = cursor_line_now(d);
     std::memmove(&line[d.cur_x - 1], &line[d.cur_x], sizeof(Cell) * (screen_cols - d.cur_x));
-    put_cell(d, screen_cols, Cell{' ', writing_attr()});
+    line[screen_cols - 1] = Cell{' ', writing_attr()};
+    put_line(d, line);
 }
 
 // Inserting and deleting a line moves every line below the cursor's, to the
@@ -60,24 +89,24 @@ void delete_cell(Drawing& d) {
 // line at the end. Lines once travelled through the prompt line, one block
 // copy each way, and the last line moved is still left there (pinned by
 // Editor.InsertLineBlanksInCurrentColoursAndLeavesMovedLineOnRow25).
-void leave_on_prompt_row(const BufferLine& line) { puttext(1, prompt_row, screen_cols, prompt_row, line.data()); }
+void leave_on_prompt_row(const Cell* line) { puttext(1, prompt_row, screen_cols, prompt_row, line); }
 
 void insert_line(Drawing& d) {
-    settle_lines(d);
-    const int c = cursor_line(d);
-    leave_on_prompt_row(d.text_buf[c]);
-    std::memmove(&d.text_buf[c + 1], &d.text_buf[c], sizeof(BufferLine) * (buffer_lines - 1 - c));
-    d.text_buf[c].fill(Cell{' ', writing_attr()});
+    leave_on_prompt_row(live_line(d, cursor_line(d)));
+    insert_line_step(d, cursor_line(d), writing_attr());
     redraw_view(d);
 }
 
 void delete_line(Drawing& d) {
-    settle_lines(d);
-    const int c = cursor_line(d);
-    leave_on_prompt_row(d.text_buf[buffer_lines - 1]);
-    std::memmove(&d.text_buf[c], &d.text_buf[c + 1], sizeof(BufferLine) * (buffer_lines - 1 - c));
-    d.text_buf[buffer_lines - 1].fill(blank_cell);
+    leave_on_prompt_row(live_line(d, buffer_lines - 1));
+    delete_line_step(d, cursor_line(d));
     redraw_view(d);
+}
+
+void clear_as_a_step(Drawing& d) {
+    begin_drawing_step(d);
+    clear_drawing(d);
+    end_step(d);
 }
 
 void show_help(Drawing& d) {
@@ -107,7 +136,9 @@ void extended_key(Drawing& d, KeyCode k) {
     case key::del: delete_cell(d); break;
     case key::alt('i'): insert_line(d); break;
     case key::alt('d'): delete_line(d); break;
-    case key::alt('c'): clear_drawing(d); break;
+    case key::alt('c'): clear_as_a_step(d); break;
+    case key::alt('z'): undo_step(d); break;
+    case key::alt('y'): redo_step(d); break;
     case key::alt('h'): show_help(d); break;
     case key::alt('f'): pick_foreground(d); break;
     case key::alt('b'): pick_background(d); break;
@@ -139,13 +170,16 @@ void edit_screen(Drawing& d) {
         while (k == 0);
         notice_read();
         d.last_key = k;
+        step_for_key(d, k);
         const std::uint8_t ch = key_char(k);
         if (ch == 0) {
             extended_key(d, k);
         } else if (ch == key::backspace_char) {
             if (d.cur_x > 1) {
+                begin_step(d);
                 --d.cur_x;
                 put_cell(d, d.cur_x, Cell{' ', writing_attr()});
+                end_step(d);
             }
         } else if (ch == key::enter_char) {
             ++d.cur_y;

@@ -8,6 +8,7 @@
 #include "screen/frontend.h"
 #include "screen/help.h"
 #include "screen/popup.h"
+#include "screen/prompt.h"
 
 namespace {
 
@@ -51,6 +52,20 @@ void about_box() {
     cputs("Port Ellery, ME 04101");
     getch();
     close_popup(about_box_at, pc::black, pc::black);
+}
+
+// Exit with changes that are in no file asks first on the prompt line; N
+// (or Esc) puts the row back and leaves everything as it was.
+bool may_exit(const Drawing& d) {
+    if (!drawing_unsaved(d)) return true;
+    BufferLine row;
+    gettext(1, prompt_row, screen_cols, prompt_row, row.data());
+    show_prompt("The drawing is not saved. Exit anyway? (Y/N)");
+    int answer;
+    do answer = getch_upper();
+    while (answer != 'Y' && answer != 'N' && answer != key::esc_char);
+    puttext(1, prompt_row, screen_cols, prompt_row, row.data());
+    return answer == 'Y';
 }
 
 }  // namespace
@@ -97,7 +112,7 @@ void app_main(Drawing& d) {
     for (int n = 0; n < buffer_lines; ++n) gettext(1, title_row, screen_cols, title_row, line_to_change(d, n).data());
     for (;;) {
         const int item = menu_bar(d);
-        if (item == exit_item) break;
+        if (item == exit_item && may_exit(d)) break;
         if (item == 0) about_box();
         if (item == 1) file_menu(d);
         if (item == draw_item) edit_screen(d);
