@@ -51,8 +51,13 @@ TEST(Undo, EachKindOfStepIsTakenBackAndDoneAgain) {
         {"Backspace", {}, {key::backspace}},
         {"Ins", {}, {key::ins}},
         {"Del", {}, {key::del}},
+        {"Del on the last row", {key::pgdn}, {key::del}},
         {"Alt-I", {}, {key::alt('i')}},
+        {"Alt-I on the last line", {key::pgdn, key::pgdn, key::pgdn, key::pgdn, key::pgdn, key::pgdn, key::pgdn,
+                                    key::pgdn, key::pgdn, key::pgdn, key::pgdn},
+         {key::alt('i')}},
         {"Alt-D", {}, {key::alt('d')}},
+        {"Alt-D after a scroll", {key::pgdn, key::down}, {key::alt('d')}},
         {"Alt-C", {}, {key::alt('c')}},
         {"a load", {}, {key::alt('l'), key::enter}, true},
         {"a stopped load", {}, {key::alt('l'), key::enter}, true, true},
@@ -157,15 +162,18 @@ TEST(Undo, AHundredAndFiftyStepsAreTakenBackAndDoneAgain) {
     ASSERT_TRUE(r.body_returned) << r.err;
 }
 
-// Editing as an artist might, from a fixed seed: keys of every kind,
-// loads among them, Alt-Z and Alt-Y in between. However the history went,
+// Editing as an artist might, from a fixed seed: keys of every kind, blocks
+// and loads among them, Alt-Z and Alt-Y in between. However the history went,
 // taking everything back gives the drawing it began with, and doing it all
 // again the drawing it ended with.
 TEST(Undo, RandomEditingIsAllTakenBackAndDoneAgain) {
     const std::vector<std::vector<KeyCode>> pool = {
         typed("ab"), typed("\xdb\xb0"), {key::f(2)}, {key::f(9)}, {key::backspace}, {key::enter}, {key::ins},
         {key::del}, {key::alt('i')}, {key::alt('d')}, {key::left}, {key::right}, {key::up}, {key::down},
-        {key::home}, {key::end}, {undo}, {undo}, {redo}, {key::alt('c')}, {key::alt('l'), key::enter},
+        {key::home}, {key::end}, {key::pgup}, {key::pgdn}, {undo}, {undo}, {redo}, {key::alt('p')},
+        {key::alt('m'), key::down, key::right, key::right, 'c'}, {key::alt('m'), key::up, key::left, 'x'},
+        {key::alt('m'), key::pgdn, key::end, 'f'}, {key::alt('m'), key::down, 'e'}, {key::alt('m'), key::down, key::esc},
+        {key::alt('v')}, {key::alt('c')}, {key::alt('l'), key::enter},
     };
     std::uint32_t lcg = 2026;
     std::vector<KeyCode> editing;
@@ -321,6 +329,11 @@ TEST(ExitQuestion, AsksOnlyWhenTheDrawingHoldsWhatNoFileDoes) {
         {"a load", {key::alt('l'), key::enter}, false},
         {"a load taken back", {'a', key::alt('l'), key::enter, undo}, true},
         {"a cursor moved, a colour picked", {key::down, key::alt('p'), key::alt('b'), key::enter}, false},
+        {"saved, then a block copied", keys(typed("ab"), save, std::vector<KeyCode>{key::home, key::alt('m'), key::right, 'c'}),
+         false},
+        {"saved, then a block pasted",
+         keys(typed("ab"), save, std::vector<KeyCode>{key::home, key::alt('m'), key::right, 'c', key::down, key::alt('v')}),
+         true},
         {"Alt-C of a blank drawing", {key::alt('c')}, false},
     };
     for (const ExitCase& c : cases) {

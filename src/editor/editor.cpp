@@ -4,6 +4,8 @@
 
 #include "ansi/reader.h"
 #include "ansi/writer.h"
+#include "editor/block.h"
+#include "editor/cursor_keys.h"
 #include "editor/history.h"
 #include "editor/pickers.h"
 #include "editor/status.h"
@@ -109,6 +111,14 @@ void clear_as_a_step(Drawing& d) {
     end_step(d);
 }
 
+// Alt-P: the colours of the cell under the cursor become the ones the
+// editor writes with, as the pickers would have chosen them.
+void pick_up_colours(Drawing& d) {
+    const Attr a = live_line(d, cursor_line(d))[d.cur_x - 1].attr;
+    d.fg_color = static_cast<std::uint8_t>(a & (0x0F | blink_bit));
+    d.bg_color = static_cast<std::uint8_t>((a >> 4) & 7);
+}
+
 void show_help(Drawing& d) {
     gettext(1, 1, screen_cols, screen_rows, d.screen_save.data());
     bios_show_cursor(false);
@@ -125,13 +135,8 @@ void extended_key(Drawing& d, KeyCode k) {
         function_key(d, n);
         return;
     }
+    if (move_cursor(d, k)) return;
     switch (k) {
-    case key::home: d.cur_x = 1; break;
-    case key::end: d.cur_x = screen_cols; break;
-    case key::left: d.cur_x = d.cur_x == 1 ? screen_cols : d.cur_x - 1; break;
-    case key::right: d.cur_x = d.cur_x == screen_cols ? 1 : d.cur_x + 1; break;
-    case key::up: --d.cur_y; follow_cursor(d); break;
-    case key::down: ++d.cur_y; follow_cursor(d); break;
     case key::ins: insert_cell(d); break;
     case key::del: delete_cell(d); break;
     case key::alt('i'): insert_line(d); break;
@@ -139,6 +144,9 @@ void extended_key(Drawing& d, KeyCode k) {
     case key::alt('c'): clear_as_a_step(d); break;
     case key::alt('z'): undo_step(d); break;
     case key::alt('y'): redo_step(d); break;
+    case key::alt('m'): mark_block(d, writing_attr()); break;
+    case key::alt('v'): paste_block(d); break;
+    case key::alt('p'): pick_up_colours(d); break;
     case key::alt('h'): show_help(d); break;
     case key::alt('f'): pick_foreground(d); break;
     case key::alt('b'): pick_background(d); break;

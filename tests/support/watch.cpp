@@ -31,10 +31,11 @@ Seen look_at(const Drawing& d) {
     s.trailer.assign(reinterpret_cast<const char*>(d.trailer.bytes.data()), d.trailer.length);
     s.ice = d.ice;
     const ScreenImage& screen = video_memory();
-    s.view_shown = true;
+    s.window.resize(view_rows);
     for (int row = 1; row <= view_rows; ++row)
-        s.view_shown &= std::equal(s.lines[d.top_line + row - 1].begin(), s.lines[d.top_line + row - 1].end(),
-                                   &screen[(view_screen_row(row) - 1) * screen_cols]);
+        std::copy_n(&screen[(view_screen_row(row) - 1) * screen_cols], screen_cols, s.window[row - 1].begin());
+    s.view_shown = std::equal(s.window.begin(), s.window.end(), s.lines.begin() + d.top_line);
+    s.row_25 = row_text(screen, prompt_row);
     s.undo = steps_to_undo();
     s.redo = steps_to_redo();
     return s;

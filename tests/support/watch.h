@@ -20,6 +20,8 @@ struct Seen {
     std::string name, trailer;
     bool ice = false;
     bool view_shown = false;  // the drawing window shows lines top_line.. as they are
+    std::vector<BufferLine> window;  // what the drawing window shows, row by row
+    std::string row_25;
     int undo = 0, redo = 0;   // the steps that could be taken back and done again
 };
 
