@@ -113,6 +113,16 @@ TEST(Undo, ARunOfTypingEndsAtAnyOtherKey) {
     }
 }
 
+// A mouse report is no key: it ends no run (a drag that changes cells makes
+// a step of its own, and begins it by ending the run).
+TEST(Undo, AMouseReportInARunOfTypingDoesNotEndIt) {
+    const auto r = watch_editor({'a', key::mouse, 'b', undo}, busy_drawing, [](const std::vector<Seen>& seen) {
+        ASSERT_EQ(seen.size(), 6u);
+        EXPECT_EQ(drawing_differences(seen[0], seen[4]), "");
+    });
+    ASSERT_TRUE(r.body_returned) << r.err;
+}
+
 TEST(Undo, ANewChangeDropsWhatCouldBeDoneAgain) {
     const auto r = watch_editor(keys(typed("a"), std::vector<KeyCode>{key::right}, typed("b"), std::vector<KeyCode>{undo},
                                      typed("c"), std::vector<KeyCode>{redo}),

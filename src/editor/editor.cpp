@@ -43,8 +43,11 @@ BufferLine cursor_line_now(const Drawing& d) {
 
 // A run of typed characters and F1 to F8 glyphs, with no other key between
 // them, is one step: a word typed is taken back at once. Any other key ends
-// the run.
+// the run. The mouse's reports are no key: whatever the mouse does groups
+// its own changes (begin_step ends a run first), and a drag's reports must
+// not cut the drag's step apart.
 void step_for_key(Drawing& d, KeyCode k) {
+    if (k == key::mouse) return;
     const std::uint8_t ch = key_char(k);
     const int f = key::f_number(k);
     const bool glyph = ch != 0 ? ch != key::backspace_char && ch != key::enter_char && ch != key::esc_char
