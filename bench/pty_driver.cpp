@@ -461,9 +461,11 @@ Figures run_glyphmere(const std::string& program, const std::string& dir, bool h
 
     s.key("\033", "Esc in the editor");
     s.key("\033[D", "Left to Exit");
+    // Without a load since the typing, the typing is in no file: Exit asks.
+    if (!have_samples) s.key("\r", "Exit, which asks first");
     // The kernel's two counts of the peak differ a little; the larger stands.
     const long hwm = c.vm_hwm_kb();
-    c.send("\r");
+    c.send(have_samples ? "\r" : "y");
     f["peak_kb"] = static_cast<double>(std::max(hwm, c.finish_max_rss_kb()));
     return f;
 }

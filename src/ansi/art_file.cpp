@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "ansi/feed.h"
+#include "editor/history.h"
 #include "ansi/trailer.h"
 #include "disk/text_out.h"
 #include "screen/frontend.h"
@@ -39,6 +40,7 @@ ArtRead read_art(Drawing& d, int fd, AnsiLoad& s) {
     std::uint64_t art_left = take_trailer(fd, file_trailer);
     bool drawn = false;
     const auto begin = [&] {
+        begin_drawing_step(d);
         s = begin_load(d, trailer_says_ice(file_trailer));
         d.trailer = file_trailer;
         drawn = true;

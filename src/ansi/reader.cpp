@@ -13,6 +13,7 @@
 #include "disk/leftovers.h"
 #include "disk/name_case.h"
 #include "disk/text_out.h"
+#include "editor/history.h"
 #include "screen/console.h"
 #include "screen/frontend.h"
 #include "screen/prompt.h"
@@ -97,6 +98,10 @@ void load_named(Drawing& d, const char* name, bool missing_is_new) {
     enter_load_window();
     textattr(s.attr);
     gotoxy(d.cur_x, d.cur_y);
+    // The load is one step, stopped or not, and what the drawing now holds
+    // is in the file.
+    end_step(d);
+    mark_saved(d);
 }
 
 }  // namespace

@@ -146,6 +146,7 @@ void save_ansi(Drawing& d) {
     // before the error box, which would otherwise close over blank rows.
     puttext(1, 1, screen_cols, screen_rows, d.screen_save.data());
     if (saved) {
+        mark_saved(d);
         take_name(d, name);
         say_saved(name, last + 1);
         return;

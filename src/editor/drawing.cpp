@@ -90,6 +90,21 @@ void set_ice(Drawing& d, bool on) {
     bios_set_blink(!on);
 }
 
+void push_line_in(Drawing& d, int n, Attr attr) {
+    settle_lines(d);
+    std::memmove(&d.text_buf[n + 1], &d.text_buf[n], sizeof(BufferLine) * (buffer_lines - 1 - n));
+    d.text_buf[n].fill(Cell{' ', attr});
+}
+
+void take_line_out(Drawing& d, int n) {
+    settle_lines(d);
+    std::memmove(&d.text_buf[n], &d.text_buf[n + 1], sizeof(BufferLine) * (buffer_lines - 1 - n));
+    d.text_buf[buffer_lines - 1].fill(blank_cell);
+}
+
+bool drawing_unsaved(const Drawing& d) { return d.contents != d.saved_contents; }
+void mark_saved(Drawing& d) { d.saved_contents = d.contents; }
+
 BufferLine& line_to_change(Drawing& d, int n) {
     if (pending_blank(d, n)) {
         d.text_buf[n].fill(Cell{' ', d.blank_attr});

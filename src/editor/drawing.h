@@ -66,6 +66,11 @@ struct Drawing {
     // background, and nothing blinks (the SAUCE record's TFlags bit 0).
     bool ice = false;
     Trailer trailer{};
+    // What the drawing holds, as a number: a new one at every change, the
+    // one before it again when the change is taken back (history.h); and
+    // the number it had when it was last saved whole or loaded.
+    std::uint64_t contents = 0;
+    std::uint64_t saved_contents = 0;
     // Whole-screen scratch shared by help, character insert/delete and the
     // writer, never by two of them at once.
     ScreenImage screen_save{};
@@ -118,6 +123,19 @@ void clear_drawing(Drawing& d);
 // same attribute: its bit 7 is fg_color's blink outside iCE colours and
 // bg_color's bright half (8-15) in them.
 void set_ice(Drawing& d, bool on);
+
+// Lines n..247 move down a line and line 248 is pushed out; line n is
+// then blank in `attr`.
+void push_line_in(Drawing& d, int n, Attr attr);
+// Line n is taken out and lines n+1..248 move up a line; line 248 is then
+// blank as a cleared drawing has it.
+void take_line_out(Drawing& d, int n);
+
+// Whether the drawing holds what no file it was saved to or loaded from
+// holds: what Exit asks about.
+bool drawing_unsaved(const Drawing& d);
+// The drawing was saved whole, or a load has ended.
+void mark_saved(Drawing& d);
 
 // Line n (0..248) to be written, the pending blank carried out on it first.
 BufferLine& line_to_change(Drawing& d, int n);

@@ -5,6 +5,9 @@
 #include "ansi/picture_export.h"
 #include "ansi/reader.h"
 #include "ansi/writer.h"
+#include "editor/block.h"
+#include "editor/cursor_keys.h"
+#include "editor/history.h"
 #include "editor/pickers.h"
 #include "editor/signing.h"
 #include "editor/status.h"
@@ -24,8 +27,37 @@ Attr writing_attr() {
 
 // Cell `col` of the cursor's line becomes `c`, in the lines and in the window.
 void put_cell(Drawing& d, int col, Cell c) {
-    line_to_change(d, cursor_line(d))[col - 1] = c;
+    change_cell(d, cursor_line(d), col, c);
     show_line(d, cursor_line(d));
+}
+
+// The cursor's line becomes `now`, in the lines and in the window.
+void put_line(Drawing& d, const BufferLine& now) {
+    change_line(d, cursor_line(d), now);
+    show_line(d, cursor_line(d));
+}
+
+BufferLine cursor_line_now(const Drawing& d) {
+    BufferLine line;
+    std::memcpy(line.data(), live_line(d, cursor_line(d)), sizeof line);
+    return line;
+}
+
+// A run of typed characters and F1 to F8 glyphs, with no other key between
+// them, is one step: a word typed is taken back at once. Any other key ends
+// the run. The mouse's reports are no key: whatever the mouse does groups
+// its own changes (begin_step ends a run first), and a drag's reports must
+// not cut the drag's step apart.
+void step_for_key(Drawing& d, KeyCode k) {
+    if (k == key::mouse) return;
+    const std::uint8_t ch = key_char(k);
+    const int f = key::f_number(k);
+    const bool glyph = ch != 0 ? ch != key::backspace_char && ch != key::enter_char && ch != key::esc_char
+                               : f >= 1 && f <= 8;
+    if (!glyph)
+        end_step(d);
+    else if (!step_open())
+        begin_step(d);
 }
 
 // Typing never moves the view. Bytes 7 and 10 write nothing, as the
@@ -44,16 +76,18 @@ void type_byte(Drawing& d, std::uint8_t ch) {
 
 void insert_cell(Drawing& d) {
     if (d.cur_x >= screen_cols) return;
-    BufferLine& line = line_to_change(d, cursor_line(d));
+    BufferLine line = cursor_line_now(d);
     std::memmove(&line[d.cur_x], &line[d.cur_x - 1], sizeof(Cell) * (screen_cols - d.cur_x));
-    put_cell(d, d.cur_x, Cell{' ', writing_attr()});
+    line[d.cur_x - 1] = Cell{' ', writing_attr()};
+    put_line(d, line);
 }
 
 void delete_cell(Drawing& d) {
     if (d.cur_x >= screen_cols) return;
-    BufferLine& line = line_to_change(d, cursor_line(d));
+    BufferLine line = cursor_line_now(d);
     std::memmove(&line[d.cur_x - 1], &line[d.cur_x], sizeof(Cell) * (screen_cols - d.cur_x));
-    put_cell(d, screen_cols, Cell{' ', writing_attr()});
+    line[screen_cols - 1] = Cell{' ', writing_attr()};
+    put_line(d, line);
 }
 
 // Inserting and deleting a line moves every line below the cursor's, to the
@@ -62,27 +96,35 @@ void delete_cell(Drawing& d) {
 // line at the end. Lines once travelled through the prompt line, one block
 // copy each way, and the last line moved is still left there (pinned by
 // Editor.InsertLineBlanksInCurrentColoursAndLeavesMovedLineOnRow25).
-void leave_on_prompt_row(const BufferLine& line) {
-    puttext(1, prompt_row, screen_cols, prompt_row, line.data());
+void leave_on_prompt_row(const Cell* line) {
+    puttext(1, prompt_row, screen_cols, prompt_row, line);
     prompt_line_left_over();  // what a prompt left there is gone under it
 }
 
 void insert_line(Drawing& d) {
-    settle_lines(d);
-    const int c = cursor_line(d);
-    leave_on_prompt_row(d.text_buf[c]);
-    std::memmove(&d.text_buf[c + 1], &d.text_buf[c], sizeof(BufferLine) * (buffer_lines - 1 - c));
-    d.text_buf[c].fill(Cell{' ', writing_attr()});
+    leave_on_prompt_row(live_line(d, cursor_line(d)));
+    insert_line_step(d, cursor_line(d), writing_attr());
     redraw_view(d);
 }
 
 void delete_line(Drawing& d) {
-    settle_lines(d);
-    const int c = cursor_line(d);
-    leave_on_prompt_row(d.text_buf[buffer_lines - 1]);
-    std::memmove(&d.text_buf[c], &d.text_buf[c + 1], sizeof(BufferLine) * (buffer_lines - 1 - c));
-    d.text_buf[buffer_lines - 1].fill(blank_cell);
+    leave_on_prompt_row(live_line(d, buffer_lines - 1));
+    delete_line_step(d, cursor_line(d));
     redraw_view(d);
+}
+
+void clear_as_a_step(Drawing& d) {
+    begin_drawing_step(d);
+    clear_drawing(d);
+    end_step(d);
+}
+
+// Alt-P: the colours of the cell under the cursor become the ones the
+// editor writes with, as the pickers would have chosen them.
+void pick_up_colours(Drawing& d) {
+    const Attr a = live_line(d, cursor_line(d))[d.cur_x - 1].attr;
+    d.fg_color = static_cast<std::uint8_t>(a & (0x0F | blink_bit));
+    d.bg_color = static_cast<std::uint8_t>((a >> 4) & 7);
 }
 
 void show_help(Drawing& d) {
@@ -101,18 +143,18 @@ void extended_key(Drawing& d, KeyCode k) {
         function_key(d, n);
         return;
     }
+    if (move_cursor(d, k)) return;
     switch (k) {
-    case key::home: d.cur_x = 1; break;
-    case key::end: d.cur_x = screen_cols; break;
-    case key::left: d.cur_x = d.cur_x == 1 ? screen_cols : d.cur_x - 1; break;
-    case key::right: d.cur_x = d.cur_x == screen_cols ? 1 : d.cur_x + 1; break;
-    case key::up: --d.cur_y; follow_cursor(d); break;
-    case key::down: ++d.cur_y; follow_cursor(d); break;
     case key::ins: insert_cell(d); break;
     case key::del: delete_cell(d); break;
     case key::alt('i'): insert_line(d); break;
     case key::alt('d'): delete_line(d); break;
-    case key::alt('c'): clear_drawing(d); break;
+    case key::alt('c'): clear_as_a_step(d); break;
+    case key::alt('z'): undo_step(d); break;
+    case key::alt('y'): redo_step(d); break;
+    case key::alt('m'): mark_block(d, writing_attr()); break;
+    case key::alt('v'): paste_block(d); break;
+    case key::alt('p'): pick_up_colours(d); break;
     case key::alt('h'): show_help(d); break;
     case key::alt('f'): pick_foreground(d); break;
     case key::alt('b'): pick_background(d); break;
@@ -146,13 +188,16 @@ void edit_screen(Drawing& d) {
         do k = read_key();
         while (k == 0);
         d.last_key = k;
+        step_for_key(d, k);
         const std::uint8_t ch = key_char(k);
         if (ch == 0) {
             extended_key(d, k);
         } else if (ch == key::backspace_char) {
             if (d.cur_x > 1) {
+                begin_step(d);
                 --d.cur_x;
                 put_cell(d, d.cur_x, Cell{' ', writing_attr()});
+                end_step(d);
             }
         } else if (ch == key::enter_char) {
             ++d.cur_y;

@@ -1,5 +1,6 @@
 #include "editor/status.h"
 
+#include "editor/history.h"
 #include "screen/console.h"
 #include "screen/prompt.h"
 
@@ -75,7 +76,7 @@ void function_key(Drawing& d, int n) {
     if (n >= 1 && n <= 8) {
         WindowInfo info;
         gettextinfo(&info);
-        line_to_change(d, cursor_line(d))[d.cur_x - 1] = Cell{char_sets[d.char_set][n - 1], info.attribute};
+        change_cell(d, cursor_line(d), d.cur_x, Cell{char_sets[d.char_set][n - 1], info.attribute});
         show_line(d, cursor_line(d));
         d.cur_x = d.cur_x == screen_cols ? 1 : d.cur_x + 1;
     } else if (n == 9) {

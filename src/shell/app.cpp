@@ -9,6 +9,7 @@
 #include "screen/frontend.h"
 #include "screen/help.h"
 #include "screen/popup.h"
+#include "screen/prompt.h"
 
 namespace {
 
@@ -66,6 +67,20 @@ void draw_menu_bar(int selected) {
     textbackground(2);
 }
 
+// Exit with changes that are in no file asks first on the prompt line; N
+// (or Esc) puts the row back and leaves everything as it was.
+bool may_exit(const Drawing& d) {
+    if (!drawing_unsaved(d)) return true;
+    BufferLine row;
+    gettext(1, prompt_row, screen_cols, prompt_row, row.data());
+    show_prompt("The drawing is not saved. Exit anyway? (Y/N)");
+    int answer;
+    do answer = getch_upper();
+    while (answer != 'Y' && answer != 'N' && answer != key::esc_char);
+    puttext(1, prompt_row, screen_cols, prompt_row, row.data());
+    return answer == 'Y';
+}
+
 }  // namespace
 
 int menu_bar(Drawing& d) {
@@ -112,7 +127,7 @@ void app_main(Drawing& d, const char* file) {
     }
     for (;;) {
         const int item = menu_bar(d);
-        if (item == exit_item) break;
+        if (item == exit_item && may_exit(d)) break;
         if (item == 0) about_box();
         if (item == 1) file_menu(d);
         if (item == draw_item) edit_screen(d);

@@ -233,6 +233,8 @@ TEST(SmallTerminalE2e, At80x24EveryScreenAndKeyWorksAsAt80x25LessOneRow) {
         {{"Right", "Right", "Right"}, "Draw highlighted", [](const Screen& s) { return s.cell(50, 2).pc_bg() == 4; }},
         {{"Enter", "z"}, "Draw enters the editor", status_has("X:2 Y:2")},
         {{"Escape"}, "and back", [](const Screen& s) { return s.cell(1, 2).pc_bg() == 4; }, false, 1, 3},
+        {{"Left", "Enter"}, "Exit asks: the z typed since the save is in no file",
+         has("The drawing is not saved. Exit anyway? (Y/N)")},
     };
     for (const Step& s : steps) {
         twin.step(s);
@@ -244,7 +246,7 @@ TEST(SmallTerminalE2e, At80x24EveryScreenAndKeyWorksAsAt80x25LessOneRow) {
     EXPECT_EQ(contents(twin.small().work_dir() + "/SCREEN.X"), saved);
 
     // Exit: the farewell on the restored terminal at either size.
-    for (const Tmux* t : {&twin.full(), &twin.small()}) t->keys({"Left", "Enter"});
+    for (const Tmux* t : {&twin.full(), &twin.small()}) t->keys({"y"});
     for (const Tmux* t : {&twin.full(), &twin.small()}) {
         EXPECT_EQ(t->wait_exit(), 0);
         const Screen s = t->wait_for_text("[exit 0]");

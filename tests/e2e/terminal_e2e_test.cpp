@@ -112,6 +112,8 @@ TEST(TerminalE2e, AnUnknownTermRunsOnTheBuiltInEntryAndSaysHowToGetTheRealOne) {
         t.wait_for([&t](const Screen&) { return t.format("#{cursor_x},#{cursor_y}") == "0,2"; },
                    "the menu bar's cursor");
         t.keys({"Left", "Enter"});
+        t.wait_for_text("Exit anyway? (Y/N)");
+        t.keys({"y"});
         EXPECT_EQ(t.wait_exit(), 0);
         s = t.wait_for_text("[exit 0]");
         const int farewell = s.find_row("Thankyou for supporting Tarnwick");
