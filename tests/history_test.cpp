@@ -64,6 +64,9 @@ TEST(Undo, EachKindOfStepIsTakenBackAndDoneAgain) {
         {"Alt-D", {}, {key::alt('d')}},
         {"Alt-D after a scroll", {key::pgdn, key::down}, {key::alt('d')}},
         {"Alt-C", {}, {key::alt('c')}},
+        {"Alt-E", {}, {key::alt('e')}},
+        {"Alt-T, a title typed", {}, keys(std::vector<KeyCode>{key::alt('t')}, typed("Moon"),
+                                          std::vector<KeyCode>{key::enter, key::enter, key::enter})},
         {"a load", {}, load_screen_ans, true},
         {"a stopped load", {}, load_screen_ans, true, true},
     };

@@ -162,7 +162,8 @@ bool trailer_says_ice(const Trailer& trailer) {
 
 std::size_t saved_trailer(const Trailer& trailer, bool ice, const RecordDate& date, std::uint64_t art_bytes, int lines,
                           std::uint8_t* out) {
-    std::size_t length = trailer.length;
+    // A trailer holds a record or nothing: anything shorter is none.
+    std::size_t length = trailer.length < sauce_record_bytes ? 0 : trailer.length;
     if (length == 0 && !ice) return 0;
     out[0] = end_of_file_byte;
     if (length == 0) {
@@ -198,7 +199,7 @@ void sign_trailer(Trailer& trailer, const Signature& signature, const RecordDate
     const bool title = !same_name(signature.title, was.title), author = !same_name(signature.author, was.author),
                group = !same_name(signature.group, was.group);
     if (!title && !author && !group) return;
-    if (trailer.length == 0) {
+    if (trailer.length < sauce_record_bytes) {
         trailer.length = sauce_record_bytes;
         make_record(record_of(trailer), date);
     }

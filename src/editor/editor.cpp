@@ -127,6 +127,14 @@ void pick_up_colours(Drawing& d) {
     d.bg_color = static_cast<std::uint8_t>((a >> 4) & 7);
 }
 
+// iCE colours on or off change how the drawing looks and what a save says
+// of it: a step to take back.
+void toggle_ice(Drawing& d) {
+    begin_drawing_step(d);
+    set_ice(d, !d.ice);
+    end_step(d);
+}
+
 void show_help(Drawing& d) {
     gettext(1, 1, screen_cols, screen_rows, d.screen_save.data());
     bios_show_cursor(false);
@@ -158,7 +166,7 @@ void extended_key(Drawing& d, KeyCode k) {
     case key::alt('h'): show_help(d); break;
     case key::alt('f'): pick_foreground(d); break;
     case key::alt('b'): pick_background(d); break;
-    case key::alt('e'): set_ice(d, !d.ice); break;
+    case key::alt('e'): toggle_ice(d); break;
     case key::alt('s'): save_ansi(d); break;
     case key::alt('t'): sign_drawing(d); break;
     case key::alt('l'): load_ansi(d); break;

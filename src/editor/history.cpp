@@ -203,7 +203,7 @@ std::uint8_t* put_extras(const Drawing& d, std::uint8_t* out) {
 }
 
 const std::uint8_t* get_extras(Drawing& d, const std::uint8_t* in) {
-    d.ice = *in++ != 0;
+    set_ice(d, *in++ != 0);  // the video card's blink mode with it
     const std::uint8_t name_length = *in++;
     d.name.fill(0);
     std::copy_n(in, name_length, d.name.data());

@@ -1,6 +1,7 @@
 #include "editor/signing.h"
 
 #include "ansi/trailer.h"
+#include "editor/history.h"
 #include "screen/console.h"
 #include "screen/popup.h"
 #include "screen/prompt.h"
@@ -44,6 +45,10 @@ void sign_drawing(Drawing& d) {
             break;
         }
     close_popup(signing_box, pc::white, pc::blue);
-    // The signing's one change to the drawing.
-    if (kept) sign_trailer(d.trailer, s, today());
+    // The signing's one change to the drawing, a step to take back.
+    if (kept) {
+        begin_drawing_step(d);
+        sign_trailer(d.trailer, s, today());
+        end_step(d);
+    }
 }
