@@ -814,6 +814,10 @@ TEST(KilledSaves, LeaveTheOldContentToTheNextSaveLoadOrRescueUnderANameOfItsOwn)
             EXPECT_TRUE(row.starts_with("A save of ") && row.ends_with(" (and 2 more)") && row.size() <= 80) << row;
             continue;
         }
+        // A save or a load says so on row 25 too, until the next key.
+        if (std::string(c.what) != "a rescue") {
+            EXPECT_TRUE(row_text(r.screen, 25).starts_with("A save of ")) << row_text(r.screen, 25);
+        }
         // Standard error names each, when the program ends.
         for (const char* kept : {"OTHER.ANS.bak\n", "PIC.ANS.bak.1\n", "/FAR.ANS.bak\n"})
             EXPECT_NE(r.err.find(kept), std::string::npos) << kept << " in: " << r.err;

@@ -20,11 +20,16 @@
 
 namespace {
 
+// What the opening of the file found that earlier saves, killed part way,
+// left in its folder: said on row 25 once the load is over.
+char backups_kept[sizeof KeptBackups::row];
+
 // A name that is not there as typed is looked for again ignoring case, so
 // that LOGO.ANS typed finds logo.ans. `path` gets the name as it was opened,
 // or last tried, for the error box; errno says why a name was not found.
 ArtOpen open_load_file(const char* typed, int& fd, char (&path)[path_bytes]) {
     path[0] = 0;
+    backups_kept[0] = 0;
     if (!*typed) {
         errno = ENOENT;
         return ArtOpen::failed;
@@ -45,7 +50,10 @@ ArtOpen open_load_file(const char* typed, int& fd, char (&path)[path_bytes]) {
         }
     }
     if (opened == ArtOpen::failed) return opened;
-    if (const KeptBackups& kept = keep_dead_backups(path); kept.count > 0) say_on_the_way_out(kept.lines);
+    if (const KeptBackups& kept = keep_dead_backups(path); kept.count > 0) {
+        say_on_the_way_out(kept.lines);
+        std::strcpy(backups_kept, kept.row);
+    }
     return opened;
 }
 
@@ -94,6 +102,8 @@ void load_named(Drawing& d, const char* name, bool missing_is_new) {
         show_notice("The load was stopped: the drawing holds the file as far as it was read");
     else if (const int left_out = lines_left_out(s); left_out > 0)
         say_lines_left_out(left_out);
+    else if (backups_kept[0])
+        show_notice(backups_kept);
     // The load leaves its window and colour as a load does, notice or not.
     enter_load_window();
     textattr(s.attr);

@@ -148,7 +148,12 @@ void save_ansi(Drawing& d) {
     if (saved) {
         mark_saved(d);
         take_name(d, name);
-        say_saved(name, last + 1);
+        // What an earlier save killed part way left is news that must not
+        // wait: it goes on row 25 instead of the line that says it is saved.
+        if (file.kept && file.kept->count > 0)
+            show_notice(file.kept->row);
+        else
+            say_saved(name, last + 1);
         return;
     }
     if (file.backup_kept) tell_where_old_content_is();
