@@ -12,29 +12,13 @@
 
 #include "ansi/encoder.h"
 #include "ansi/picture.h"
+#include "mixed_drawing.h"
 
 namespace {
 
-constexpr int lines = 249;
+constexpr int lines = mixed_drawing_lines;
 
-// 249 lines of 80 cells whose attributes change often (the blink bit among
-// them), a quarter of the cells blanks.
-std::vector<BufferLine> full_drawing() {
-    std::vector<BufferLine> drawing(lines);
-    std::uint32_t lcg = 12345;
-    for (BufferLine& line : drawing) {
-        Attr a = 0x07;
-        for (Cell& c : line) {
-            lcg = lcg * 1103515245u + 12345u;
-            const auto r = lcg >> 16;
-            if ((r >> 8) % 3 == 0) a = static_cast<Attr>(r >> 4);
-            c = Cell{(r & 3) == 0 ? std::uint8_t{' '} : static_cast<std::uint8_t>(0xB0 + (r >> 2) % 0x30), a};
-        }
-    }
-    return drawing;
-}
-
-// The bytes a save writes of it.
+// The bytes a save writes of a drawing.
 std::vector<std::uint8_t> saved(const std::vector<BufferLine>& drawing) {
     std::vector<std::uint8_t> out;
     SgrState s = fresh_sgr_state();
@@ -46,7 +30,7 @@ std::vector<std::uint8_t> saved(const std::vector<BufferLine>& drawing) {
 }
 
 void draw_lines(benchmark::State& state, bool ice) {
-    const std::vector<BufferLine> drawing = full_drawing();
+    const std::vector<BufferLine> drawing = mixed_drawing();
     std::vector<std::uint8_t> png;
     for (auto _ : state) {
         if (draw_picture(drawing.data(), lines, ice, png) != 0) state.SkipWithError("libansilove drew no picture");
@@ -56,7 +40,7 @@ void draw_lines(benchmark::State& state, bool ice) {
 }
 
 void draw_bytes(benchmark::State& state, bool ice) {
-    const std::vector<std::uint8_t> art = saved(full_drawing());
+    const std::vector<std::uint8_t> art = saved(mixed_drawing());
     std::vector<std::uint8_t> png;
     for (auto _ : state) {
         if (draw_picture(art.data(), art.size(), ice, png) != 0) state.SkipWithError("libansilove drew no picture");
@@ -72,7 +56,7 @@ void BM_DrawFullDrawingBytes(benchmark::State& state) { draw_bytes(state, false)
 void BM_DrawFullDrawingBytesIceColours(benchmark::State& state) { draw_bytes(state, true); }
 
 void BM_WriteFullDrawing(benchmark::State& state) {
-    const std::vector<BufferLine> drawing = full_drawing();
+    const std::vector<BufferLine> drawing = mixed_drawing();
     const char* tmp = getenv("TMPDIR");
     std::string dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/glyphmere-picture-bench-XXXXXX";
     if (!mkdtemp(dir.data())) {

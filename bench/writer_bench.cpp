@@ -7,27 +7,11 @@
 #include <vector>
 
 #include "ansi/encoder.h"
+#include "mixed_drawing.h"
 
 namespace {
 
-constexpr int lines = 249;
-
-std::vector<BufferLine> mixed_drawing() {
-    std::vector<BufferLine> drawing(lines);
-    std::uint32_t lcg = 12345;
-    for (BufferLine& line : drawing) {
-        Attr a = 0x07;
-        for (Cell& c : line) {
-            lcg = lcg * 1103515245u + 12345u;
-            // Runs of a few cells share an attribute, as in real art; a
-            // quarter of the cells are blanks, some of them at line ends.
-            const auto r = lcg >> 16;
-            if ((r >> 8) % 3 == 0) a = static_cast<Attr>(r >> 4);
-            c = Cell{(r & 3) == 0 ? std::uint8_t{' '} : static_cast<std::uint8_t>(0xB0 + (r >> 2) % 0x30), a};
-        }
-    }
-    return drawing;
-}
+constexpr int lines = mixed_drawing_lines;
 
 void encode_drawing(benchmark::State& state, std::uint8_t lead_in) {
     const std::vector<BufferLine> drawing = mixed_drawing();
