@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -31,6 +32,12 @@ constexpr auto gone_within = 2000ms;
 const std::string hello_file = "\x1b[1;37;40mHello\r\n";
 
 bool running_as_root() { return geteuid() == 0; }
+
+// A mount namespace needs root, and a root that is a mount point: inside a
+// chroot (as the fresh-machine check runs) unshare cannot make / private.
+bool can_make_mount_namespace() {
+    return running_as_root() && std::system("unshare --mount --propagation private true >/dev/null 2>&1") == 0;
+}
 
 // A folder of the test's own, removed with it, that anyone may enter: it
 // holds a copy of the program and its help pages (so that a test can take
@@ -163,9 +170,9 @@ TEST(RescueE2e, AStopSignalKeepsTheDrawingInTheFirstFolderThatTakesIt) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        // Only root can give the program a /tmp of its own that is read-only.
-        if (!c.slash_tmp_usable && !running_as_root()) {
-            std::printf("skipped: %s (needs root for a mount namespace)\n", c.what);
+        // Only a mount namespace gives the program a /tmp of its own that is read-only.
+        if (!c.slash_tmp_usable && !can_make_mount_namespace()) {
+            std::printf("skipped: %s (needs root and a mount namespace)\n", c.what);
             continue;
         }
         Playground p;
