@@ -191,7 +191,8 @@ TEST(MouseInEditor, TheCellsBetweenTwoReportsFollowTheStraightLine) {
     const std::pair<Spot, Spot> jumps[] = {
         {{10, 3}, {12, 24}}, {{1, 24}, {80, 3}}, {{40, 12}, {47, 14}}, {{70, 20}, {33, 9}}, {{5, 5}, {6, 24}},
     };
-    for (const auto& [from, to] : jumps) {
+    for (const auto& jump : jumps) {
+        const Spot from = jump.first, to = jump.second;
         SCOPED_TRACE(std::to_string(from.col) + "," + std::to_string(from.row) + " to " + std::to_string(to.col) +
                      "," + std::to_string(to.row));
         const auto r = watch({press(from.col, from.row), drag(to.col, to.row)}, {}, [&](const std::vector<Seen>& seen) {
