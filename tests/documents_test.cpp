@@ -82,6 +82,8 @@ TEST(Documents, AllTellTheSameStory) {
         {"the editor starts in set A", {"set a"}, {"the quick-start page", "README.md", "the manual page"}},
         {"the editor starts in set A", {"a when the program starts"}, {"the key page"}},
         {"80x24 is enough", {"24"}, {"README.md", "the manual page"}},
+        {"a drag of the mouse is one change, a full block before any glyph", {"drag of the mouse", "a full block"},
+         {"README.md", "the manual page"}},
     };
     const std::vector<Document> docs = documents();
     for (const Fact& f : facts)

@@ -6,6 +6,7 @@
 
 #include "editor/cursor_keys.h"
 #include "editor/history.h"
+#include "editor/mouse.h"
 #include "keys.h"
 #include "screen/console.h"
 
@@ -102,7 +103,7 @@ void mark_block(Drawing& d, Attr colours) {
     // The step begins here, so that taking a command back brings the cursor
     // and the view back to where the marking began.
     begin_step(d);
-    const int anchor_x = d.cur_x, anchor_line = cursor_line(d);
+    int anchor_x = d.cur_x, anchor_line = cursor_line(d);
     for (;;) {
         const Block b{std::min(anchor_x, d.cur_x), std::max(anchor_x, d.cur_x),
                       std::min(anchor_line, cursor_line(d)), std::max(anchor_line, cursor_line(d))};
@@ -113,6 +114,10 @@ void mark_block(Drawing& d, Attr colours) {
         do k = read_key();
         while (k == 0);
         d.last_key = k;
+        if (k == key::mouse) {
+            mouse_in_block(d, last_mouse_event(), anchor_x, anchor_line);
+            continue;
+        }
         if (move_cursor(d, k)) continue;
         const std::uint8_t ch = key_char(k);
         switch (ch >= 'a' && ch <= 'z' ? ch - 'a' + 'A' : ch) {

@@ -1,7 +1,7 @@
 // Blocks: Alt-M marks a rectangle of the drawing from the cursor, the
-// cursor keys stretch it, and C (copy), X (cut), F (fill), E (erase) or Esc
-// end it; Alt-V writes what C or X took at the cursor. Each change is one
-// step (history.h).
+// cursor keys stretch it (a drag of the mouse marks one afresh), and C
+// (copy), X (cut), F (fill), E (erase) or Esc end it; Alt-V writes what C
+// or X took at the cursor. Each change is one step (history.h).
 #pragma once
 
 #include "editor/drawing.h"

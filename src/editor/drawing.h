@@ -51,6 +51,10 @@ struct Drawing {
     int cur_y = 1;      // 1..22 between keys
     int top_line = 0;   // 0..226
     int char_set = 0;   // 0..15
+    // What a drag of the mouse draws (mouse.h): the glyph last typed or
+    // written with F1 to F8, kept for the whole run as the set is; before
+    // any, the full block, which art is painted with most.
+    std::uint8_t brush = 219;
     std::uint8_t fg_color = 0;  // 0..15 or 128..143; in iCE colours 0..15
     std::uint8_t bg_color = 0;  // 0..7; in iCE colours 0..15
     // The key word most recently read by the editor, the menu bar, the File

@@ -8,6 +8,7 @@
 #include "editor/block.h"
 #include "editor/cursor_keys.h"
 #include "editor/history.h"
+#include "editor/mouse.h"
 #include "editor/pickers.h"
 #include "editor/signing.h"
 #include "editor/status.h"
@@ -46,10 +47,8 @@ BufferLine cursor_line_now(const Drawing& d) {
 // A run of typed characters and F1 to F8 glyphs, with no other key between
 // them, is one step: a word typed is taken back at once. Any other key ends
 // the run. The mouse's reports are no key: whatever the mouse does groups
-// its own changes (begin_step ends a run first), and a drag's reports must
-// not cut the drag's step apart.
+// its own changes (mouse_in_editor).
 void step_for_key(Drawing& d, KeyCode k) {
-    if (k == key::mouse) return;
     const std::uint8_t ch = key_char(k);
     const int f = key::f_number(k);
     const bool glyph = ch != 0 ? ch != key::backspace_char && ch != key::enter_char && ch != key::esc_char
@@ -64,10 +63,12 @@ void step_for_key(Drawing& d, KeyCode k) {
 // console's own output has them: the bell, and a move down a row that the
 // editor's cursor does not follow.
 void type_byte(Drawing& d, std::uint8_t ch) {
-    if (ch == 7)
+    if (ch == 7) {
         putch(7);
-    else if (ch != 10)
+    } else if (ch != 10) {
         put_cell(d, d.cur_x, Cell{ch, writing_attr()});
+        d.brush = ch;
+    }
     if (++d.cur_x == screen_cols + 1) {
         d.cur_x = 1;
         if (d.cur_y < view_rows) ++d.cur_y;
@@ -119,14 +120,6 @@ void clear_as_a_step(Drawing& d) {
     end_step(d);
 }
 
-// Alt-P: the colours of the cell under the cursor become the ones the
-// editor writes with, as the pickers would have chosen them.
-void pick_up_colours(Drawing& d) {
-    const Attr a = live_line(d, cursor_line(d))[d.cur_x - 1].attr;
-    d.fg_color = static_cast<std::uint8_t>(a & (0x0F | blink_bit));
-    d.bg_color = static_cast<std::uint8_t>((a >> 4) & 7);
-}
-
 // iCE colours on or off change how the drawing looks and what a save says
 // of it: a step to take back.
 void toggle_ice(Drawing& d) {
@@ -148,6 +141,7 @@ void show_help(Drawing& d) {
 // Alt-letter commands.
 void extended_key(Drawing& d, KeyCode k) {
     if (const int n = key::f_number(k); n >= 1 && n <= 10) {
+        if (n <= 8) d.brush = char_sets[d.char_set][n - 1];
         function_key(d, n);
         return;
     }
@@ -162,7 +156,7 @@ void extended_key(Drawing& d, KeyCode k) {
     case key::alt('y'): redo_step(d); break;
     case key::alt('m'): mark_block(d, writing_attr()); break;
     case key::alt('v'): paste_block(d); break;
-    case key::alt('p'): pick_up_colours(d); break;
+    case key::alt('p'): pick_up_colours(d, cursor_line(d), d.cur_x); break;
     case key::alt('h'): show_help(d); break;
     case key::alt('f'): pick_foreground(d); break;
     case key::alt('b'): pick_background(d); break;
@@ -184,6 +178,7 @@ void edit_screen(Drawing& d) {
     enter_drawing_window();
     d.fg_color = 15;
     d.bg_color = 0;
+    Drag drag;
     for (;;) {
         if (notice_waiting())
             enter_drawing_window();
@@ -196,6 +191,11 @@ void edit_screen(Drawing& d) {
         do k = read_key();
         while (k == 0);
         d.last_key = k;
+        if (k == key::mouse) {
+            mouse_in_editor(d, drag, last_mouse_event(), writing_attr());
+            continue;
+        }
+        end_drag(d, drag);
         step_for_key(d, k);
         const std::uint8_t ch = key_char(k);
         if (ch == 0) {

@@ -1,5 +1,6 @@
 #include "editor/pickers.h"
 
+#include "editor/mouse.h"
 #include "keys.h"
 #include "screen/console.h"
 #include "screen/popup.h"
@@ -46,6 +47,14 @@ void bright_background_swatch(int color, bool chosen) {
     textattr(inside_back | color);
 }
 
+// The swatch a left click chose, of the `count` on row `row` of the
+// inside; -1 when the key is no such click.
+int swatch_clicked(KeyCode k, const PopupBox& box, int row, int count) {
+    const auto at = left_click(k);
+    if (!at || at->row != box.top + row - 1 || at->col < box.left || at->col >= box.left + 3 * count) return -1;
+    return (at->col - box.left) / 3;
+}
+
 KeyCode read_picker_key(Drawing& d) {
     KeyCode k;
     do k = read_key();
@@ -74,7 +83,11 @@ void pick_foreground(Drawing& d) {
         }
 
         const KeyCode k = read_picker_key(d);
-        if (key_char(k) != 0) {
+        const int steady = swatch_clicked(k, box, 3, 16);
+        const int blinking_clicked = blinking_row ? swatch_clicked(k, box, 5, 16) : -1;
+        if (steady >= 0) d.fg_color = static_cast<std::uint8_t>(steady);
+        if (blinking_clicked >= 0) d.fg_color = static_cast<std::uint8_t>(128 + blinking_clicked);
+        if (key_char(k) != 0 || steady >= 0 || blinking_clicked >= 0) {
             close_popup(box, pc::black, pc::white);
             bios_show_cursor(true);
             return;
@@ -113,7 +126,9 @@ void pick_background(Drawing& d) {
         }
 
         const KeyCode k = read_picker_key(d);
-        if (key_char(k) != 0) {
+        const int clicked = swatch_clicked(k, box, 1, colours);
+        if (clicked >= 0) d.bg_color = static_cast<std::uint8_t>(clicked);
+        if (key_char(k) != 0 || clicked >= 0) {
             close_popup(box, pc::black, pc::white);
             bios_show_cursor(true);
             return;
@@ -121,4 +136,11 @@ void pick_background(Drawing& d) {
         if (k == key::left && d.bg_color > 0) --d.bg_color;
         if (k == key::right && d.bg_color < colours - 1) ++d.bg_color;
     }
+}
+
+void pick_up_colours(Drawing& d, int line, int col) {
+    const Attr a = live_line(d, line)[col - 1].attr;
+    // In iCE colours the blink bit is the background's bright half.
+    d.fg_color = static_cast<std::uint8_t>(d.ice ? a & 0x0F : a & (0x0F | blink_bit));
+    d.bg_color = static_cast<std::uint8_t>(d.ice ? a >> 4 : (a >> 4) & 7);
 }

@@ -243,12 +243,20 @@ int getch() {
         pending_scan = -1;
         return scan;
     }
-    const KeyCode k = read_key();
-    if (key_char(k) == 0) {
-        pending_scan = key_scan(k);
-        return 0;
+    for (;;) {
+        const KeyCode k = read_key();
+        // A wait for a key takes a click as one, and nothing else the mouse
+        // does: a click's release or a drag would end the next wait too.
+        if (k == key::mouse) {
+            if (mouse.action == MouseEvent::Action::press) return 0;
+            continue;
+        }
+        if (key_char(k) == 0) {
+            pending_scan = key_scan(k);
+            return 0;
+        }
+        return key_char(k);
     }
-    return key_char(k);
 }
 
 KeyCode read_key() {

@@ -47,6 +47,8 @@ bool puttext(int left, int top, int right, int bottom, const void* src);
 void gettextinfo(WindowInfo* info);
 
 // Waits for a key; an extended key gives 0 now and its scan code next call.
+// A press of a mouse button is a key too, 0 with nothing after it; the
+// mouse's other reports are none.
 int getch();
 
 // BIOS keyboard read: the whole key word. A scan code getch still owes is

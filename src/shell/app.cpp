@@ -4,6 +4,7 @@
 
 #include "ansi/reader.h"
 #include "editor/editor.h"
+#include "editor/mouse.h"
 #include "keys.h"
 #include "screen/console.h"
 #include "screen/frontend.h"
@@ -21,6 +22,7 @@ constexpr const char* menu_items[6] = {
     "   Glyphmere                   ", "  File   ", "  Edit   ", "   Draw   ", "   Options   ", "  Exit  ",
 };
 constexpr int exit_item = 5;
+constexpr int menu_bar_row = title_row + 1;
 constexpr PopupBox about_box_at{10, 10, 30, 7};
 constexpr int draw_item = 3;
 
@@ -30,6 +32,16 @@ constexpr int menu_width() {
     return w;
 }
 static_assert(menu_width() == 80, "the menu bar fills row 2 exactly");
+
+// The item whose text stands in column `col` of the menu bar.
+int item_at(int col) {
+    int right = 0;
+    for (int i = 0; i < exit_item; ++i) {
+        right += static_cast<int>(std::char_traits<char>::length(menu_items[i]));
+        if (col <= right) return i;
+    }
+    return exit_item;
+}
 
 [[noreturn]] void farewell() {
     textcolor(15);
@@ -91,6 +103,12 @@ int menu_bar(Drawing& d) {
             const KeyCode k = read_key();
             d.last_key = k;
             if (key_char(k) == key::enter_char) return selected;
+            // A click on an item is the highlight moved there and Enter.
+            if (const auto at = left_click(k); at && at->row == menu_bar_row) {
+                const int item = item_at(at->col);
+                draw_menu_bar(item);
+                return item;
+            }
             if (key_char(k) == key::esc_char) return draw_item;
             if (k == key::left) {
                 selected = selected == 0 ? exit_item : selected - 1;

@@ -1,5 +1,6 @@
 #include "ansi/reader.h"
 #include "ansi/writer.h"
+#include "editor/mouse.h"
 #include "keys.h"
 #include "screen/console.h"
 #include "screen/popup.h"
@@ -16,6 +17,15 @@ void file_menu_item(std::uint8_t index, std::uint8_t selected, const char* text)
     textcolor(pc::cyan);
     clreol();
     cprintf("\r\n");
+}
+
+// The line a left click chose, anywhere on its row of the inside; -1 when
+// the key is no such click.
+int line_clicked(KeyCode k) {
+    const auto at = left_click(k);
+    if (!at || at->col < files_box.left || at->col > files_box.left + files_box.width) return -1;
+    const int line = at->row - files_box.top;
+    return line >= 0 && line <= return_line ? line : -1;
 }
 
 }  // namespace
@@ -42,6 +52,11 @@ void file_menu(Drawing& d) {
                     break;
                 }
                 if (key_char(k) == key::enter_char) {
+                    chosen = true;
+                    break;
+                }
+                if (const int line = line_clicked(k); line >= 0) {
+                    selected = static_cast<std::uint8_t>(line);
                     chosen = true;
                     break;
                 }
