@@ -129,7 +129,8 @@ TEST(AskYesNo, IgnoresOtherKeysAndEchoesTheCapital) {
         });
         ASSERT_TRUE(r.body_returned) << r.err;
         EXPECT_EQ(row_text(r.screen, 1, 1, 1), std::to_string(c.answer));
-        EXPECT_EQ(row_text(r.screen, 25, 1, 37), std::string("Use WWIVANSI whenever possible(Y/N)") + c.echoed + ' ');
+        const std::string row = "Use WWIVANSI whenever possible(Y/N)" + std::string{c.echoed, ' '};
+        EXPECT_EQ(row_text(r.screen, 25, 1, 37), row);
         EXPECT_EQ(cell(r.screen, 35, 25).attr, 0x1F);
         EXPECT_EQ(cell(r.screen, 80, 25), (Cell{' ', 0x1F}));
     }
