@@ -108,7 +108,7 @@ public:
 
     void step() {
         // The video card's state, from a generator of its own, so that the
-        // screens the seeds make are the ones they made before it was there.
+        // screens a seed makes are the ones it made before it was there.
         const int bios = std::uniform_int_distribution<int>(0, 99)(bios_rng_);
         if (bios < 4) blink = !blink;
         else if (bios < 8) cursor_shown = !cursor_shown;
