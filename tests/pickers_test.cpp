@@ -29,6 +29,23 @@ ScenarioResult foreground(std::uint8_t start, std::vector<KeyCode> k) {
     });
 }
 
+// A picker in iCE colours over a drawing, from colour `start`, closed with
+// Enter; the pop-up must put back what it covered.
+ScenarioResult in_ice_colours(bool foreground_picker, std::uint8_t start, std::vector<KeyCode> k) {
+    k.push_back(key::enter);
+    return run_scenario(k, [foreground_picker, start](Drawing& d) {
+        fresh_start(d);
+        paint_pattern(3, 24);
+        window(1, 3, 80, 24);
+        set_ice(d, true);
+        (foreground_picker ? d.fg_color : d.bg_color) = start;
+        const ScreenImage before = whole_screen();
+        if (foreground_picker) pick_foreground(d);
+        else pick_background(d);
+        EXPECT_EQ(describe_differences(before, whole_screen()), "") << "the pop-up puts back what it covered";
+    });
+}
+
 TEST(ForegroundPicker, FirstOpenShowsWhiteChosenSteady) {
     const auto r = foreground(15, {});
     ASSERT_TRUE(r.body_returned) << r.err;
@@ -193,18 +210,7 @@ TEST(ForegroundPicker, InIceColoursOffersTheSteadyRowAlone) {
         {3, {key::right, key::up, key::right}, 5},
     };
     for (const Case& c : cases) {
-        auto k = c.k;
-        k.push_back(key::enter);
-        const auto r = run_scenario(k, [&c](Drawing& d) {
-            fresh_start(d);
-            paint_pattern(3, 24);
-            window(1, 3, 80, 24);
-            set_ice(d, true);
-            d.fg_color = c.start;
-            const ScreenImage before = whole_screen();
-            pick_foreground(d);
-            EXPECT_EQ(describe_differences(before, whole_screen()), "") << "the pop-up puts back what it covered";
-        });
+        const auto r = in_ice_colours(true, c.start, c.k);
         ASSERT_TRUE(r.body_returned) << r.err;
         EXPECT_EQ(r.editor.fg_color, c.expected);
         for (const ScreenImage& s : r.waits) {
@@ -240,18 +246,7 @@ TEST(BackgroundPicker, InIceColoursOffersSixteen) {
         {9, {key::left, key::left, key::down}, 7},
     };
     for (const Case& c : cases) {
-        auto k = c.k;
-        k.push_back(key::enter);
-        const auto r = run_scenario(k, [&c](Drawing& d) {
-            fresh_start(d);
-            paint_pattern(3, 24);
-            window(1, 3, 80, 24);
-            set_ice(d, true);
-            d.bg_color = c.start;
-            const ScreenImage before = whole_screen();
-            pick_background(d);
-            EXPECT_EQ(describe_differences(before, whole_screen()), "") << "the pop-up puts back what it covered";
-        });
+        const auto r = in_ice_colours(false, c.start, c.k);
         ASSERT_TRUE(r.body_returned) << r.err;
         EXPECT_EQ(r.editor.bg_color, c.expected);
         const ScreenImage& s = r.waits.back();

@@ -49,6 +49,25 @@ std::string listing(const std::string& dir) {
     return out;
 }
 
+// What a stop signal does: the rescue registered for the drawing keeps it and
+// says where.
+void rescue_as_a_stop_signal_does(Drawing& d) {
+    install_rescue(d);
+    keep_rescue_copy();
+    tell_where_rescue_copy_is();
+}
+
+// The rescue of a one-glyph drawing from a working folder that is gone, so
+// that the drawing goes past it.
+void rescue_from_a_folder_that_is_gone(Drawing& d) {
+    fs::create_directory("gone");
+    ASSERT_EQ(chdir("gone"), 0);
+    ASSERT_EQ(rmdir("../gone"), 0);
+    fresh_start(d);
+    draw_text(d, 1, 0, "x", 0x0F);
+    rescue_as_a_stop_signal_does(d);
+}
+
 TEST(RescueLands, PastAWorkingFolderThatFillsAndLeavesNothingThere) {
     const auto r = run_scenario({}, [](Drawing& d) {
         fs::create_directory("FULL");
@@ -68,9 +87,7 @@ TEST(RescueLands, PastAWorkingFolderThatFillsAndLeavesNothingThere) {
         fresh_start(d);
         paint_pattern(3, 24);
         store_view(d);
-        install_rescue(d);
-        keep_rescue_copy();
-        tell_where_rescue_copy_is();
+        rescue_as_a_stop_signal_does(d);
         std::ofstream("../report.txt") << (mounted ? "mounted" : "limited") << " | " << listing(".") << " | "
                                        << listing("../HOME");
     });
@@ -112,15 +129,7 @@ TEST(RescueLands, InATemporaryFolderWhateverWasDoneToIt) {
             if (c.tmpdir_there) fs::create_directory(outside + "/TMP");
             for (int n = 0; c.names_taken && n <= 999; ++n)
                 std::ofstream(outside + "/TMP/glyphmere.save" + (n > 0 ? "." + std::to_string(n) : "")) << "planted";
-            // The working folder is gone.
-            fs::create_directory("gone");
-            ASSERT_EQ(chdir("gone"), 0);
-            ASSERT_EQ(rmdir("../gone"), 0);
-            fresh_start(d);
-            draw_text(d, 1, 0, "x", 0x0F);
-            install_rescue(d);
-            keep_rescue_copy();
-            tell_where_rescue_copy_is();
+            rescue_from_a_folder_that_is_gone(d);
         });
         ASSERT_TRUE(r.body_returned) << r.err;
         const std::string said = "glyphmere: the drawing is saved in ";
@@ -309,14 +318,7 @@ TEST(Rescue, ShowsControlBytesOfTheFolderNameEscaped) {
         fs::create_directory(home);
         setenv("HOME", home.c_str(), 1);
         // The working folder is gone, so the drawing goes to $HOME.
-        fs::create_directory("gone");
-        ASSERT_EQ(chdir("gone"), 0);
-        ASSERT_EQ(rmdir("../gone"), 0);
-        fresh_start(d);
-        draw_text(d, 1, 0, "x", 0x0F);
-        install_rescue(d);
-        keep_rescue_copy();
-        tell_where_rescue_copy_is();
+        rescue_from_a_folder_that_is_gone(d);
     });
     ASSERT_TRUE(r.body_returned) << r.err;
     EXPECT_EQ(r.err.find('\x1b'), std::string::npos) << show(r.err);
