@@ -7,12 +7,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "types.h"
-
-inline constexpr int mixed_drawing_lines = 249;
+#include "editor/drawing.h"
 
 inline std::vector<BufferLine> mixed_drawing() {
-    std::vector<BufferLine> drawing(mixed_drawing_lines);
+    std::vector<BufferLine> drawing(buffer_lines);
     std::uint32_t lcg = 12345;
     for (BufferLine& line : drawing) {
         Attr a = 0x07;

@@ -16,9 +16,8 @@
 
 namespace {
 
-constexpr int lines = mixed_drawing_lines;
-
-// The bytes a save writes of a drawing.
+// The drawing as ANSI bytes, each line encoded whole as a save encodes it
+// (without the save's trimming of the last lines).
 std::vector<std::uint8_t> saved(const std::vector<BufferLine>& drawing) {
     std::vector<std::uint8_t> out;
     SgrState s = fresh_sgr_state();
@@ -33,7 +32,7 @@ void draw_lines(benchmark::State& state, bool ice) {
     const std::vector<BufferLine> drawing = mixed_drawing();
     std::vector<std::uint8_t> png;
     for (auto _ : state) {
-        if (draw_picture(drawing.data(), lines, ice, png) != 0) state.SkipWithError("libansilove drew no picture");
+        if (draw_picture(drawing.data(), buffer_lines, ice, png) != 0) state.SkipWithError("libansilove drew no picture");
         benchmark::DoNotOptimize(png.data());
     }
     state.counters["png_bytes"] = static_cast<double>(png.size());
@@ -65,7 +64,7 @@ void BM_WriteFullDrawing(benchmark::State& state) {
     }
     const std::string target = dir + "/SCREEN.png";
     for (auto _ : state) {
-        const Picture p = write_picture(drawing.data(), lines, false, target.c_str());
+        const Picture p = write_picture(drawing.data(), buffer_lines, false, target.c_str());
         if (p.error != 0) state.SkipWithError("the picture was not written");
     }
     unlink(target.c_str());

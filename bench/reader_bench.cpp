@@ -1,9 +1,11 @@
-// Loading speed: the real sample art (the test art when the samples are not
-// there), all files back to back, through the whole
-// load loop (view following the cursor, byte interpreter, escape sequences,
-// scrolling) into video memory, by the fast loop the program uses and by the
-// byte-by-byte loop it stands in for; and, where libvterm is installed, the
-// same bytes through libvterm's screen at 80x25 for comparison.
+// Loading speed: the load loops writing into the drawing's lines (the screen
+// is drawn from them once a load ends, which is not measured here), by the
+// fast loop the program uses and by the byte-by-byte loop it stands in for.
+// The inputs: the sample art (the test art when the samples are not there),
+// all files back to back; 8 MB of real art; 8 MB of each kind that once cost
+// far more than real art (jumps across the drawing, save and return, clears,
+// an RGB colour on every cell); and a gigabyte of NUL. Where libvterm is
+// installed, the same bytes through libvterm's screen at 80x25 beside them.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -134,12 +136,12 @@ std::vector<std::uint8_t> rgb_every_cell() {
 }
 
 // Labels the benchmark with what it loads, or skips it when there is nothing.
-bool ready(benchmark::State& state, const std::vector<std::uint8_t>& bytes, const std::string& label) {
+bool ready(benchmark::State& state, const std::vector<std::uint8_t>& bytes) {
     if (bytes.empty()) {
         state.SkipWithError("no art in " GLYPHMERE_SAMPLES_DIR " or " GLYPHMERE_ART_DIR);
         return false;
     }
-    state.SetLabel(label);
+    state.SetLabel(bench_art().label);
     return true;
 }
 
@@ -149,7 +151,7 @@ std::vector<std::uint8_t> the_samples() { return bench_art().bytes; }
 template <Input input, void (*loop)(AnsiLoad&, const std::uint8_t*, std::size_t) = feed_bytes>
 void load_input(benchmark::State& state) {
     const std::vector<std::uint8_t> bytes = input();
-    if (!ready(state, bytes, bench_art().label)) return;
+    if (!ready(state, bytes)) return;
     for (auto _ : state) load<loop>(bytes.data(), bytes.size());
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(bytes.size()));
     state.counters["top_line"] = drawing.top_line;
@@ -215,7 +217,7 @@ void vterm_load(const std::uint8_t* bytes, std::size_t count, std::size_t repeat
 template <Input input>
 void vterm_input(benchmark::State& state) {
     const std::vector<std::uint8_t> bytes = input();
-    if (!ready(state, bytes, bench_art().label)) return;
+    if (!ready(state, bytes)) return;
     for (auto _ : state) vterm_load(bytes.data(), bytes.size());
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(bytes.size()));
 }

@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr int lines = mixed_drawing_lines;
-
 void encode_drawing(benchmark::State& state, std::uint8_t lead_in) {
     const std::vector<BufferLine> drawing = mixed_drawing();
     std::array<std::uint8_t, max_line_bytes> out;
@@ -27,7 +25,7 @@ void encode_drawing(benchmark::State& state, std::uint8_t lead_in) {
         benchmark::ClobberMemory();
     }
     state.counters["file_bytes"] = static_cast<double>(bytes);
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * lines * screen_cols);
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * buffer_lines * screen_cols);
 }
 
 void BM_EncodeDrawingSgr(benchmark::State& state) { encode_drawing(state, wwiv_off); }

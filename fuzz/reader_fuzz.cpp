@@ -28,8 +28,6 @@
 
 namespace {
 
-constexpr int load_top = 3;
-
 // The checks are the harness's, not the program's: left out of the coverage
 // feedback, their loops neither slow the fuzzer down nor count as paths.
 #define HARNESS_ONLY __attribute__((no_sanitize("coverage")))
@@ -87,7 +85,7 @@ HARNESS_ONLY void check_after_load(const AnsiLoad& s) {
     const ScreenImage& screen = video_memory();
     if (std::memcmp(screen.data(), before_load.data(), 2 * sizeof(BufferLine)) != 0) broken("rows 1 and 2 untouched", s);
     for (int row = 0; row < view_rows; ++row)
-        if (std::memcmp(&screen[(row + load_top - 1) * screen_cols], live_line(d, d.top_line + row), sizeof(BufferLine)) != 0)
+        if (std::memcmp(&screen[(view_screen_row(row + 1) - 1) * screen_cols], live_line(d, d.top_line + row), sizeof(BufferLine)) != 0)
             broken("the drawing window shows the view", s);
 }
 

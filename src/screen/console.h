@@ -66,12 +66,10 @@ void bios_set_cursor(int page, int row, int column);
 std::uint16_t bios_read_cell(int page);
 // The video card's attribute bit 7: blinking (the PC's default), or the
 // bright background (INT 10h, AX 1003h). Video memory is the same either
-// way; only how the front end shows it changes.
+// way; only how the front end shows it changes (bios_blink, frontend.h).
 void bios_set_blink(bool blink);
-bool bios_blink();
 // The text cursor shown or hidden (INT 10h, function 1).
 void bios_show_cursor(bool shown);
-bool bios_cursor_shown();
 
 // The console's whole state, for tests that run the same work twice from
 // one starting point and compare.

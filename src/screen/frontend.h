@@ -36,6 +36,10 @@ const ScreenImage& video_memory();
 // anywhere on the 80x25 grid).
 int cursor_column();
 int cursor_row();
+// The video card's blink mode (false: bit 7 is the bright background) and
+// whether the text cursor is shown.
+bool bios_blink();
+bool bios_cursor_shown();
 
 // On a terminal one row short of the screen (80x24, the size most open at),
 // the screen row, from 1, that can best be done without: the title line,

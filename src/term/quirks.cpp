@@ -66,6 +66,13 @@ constexpr QuirkRow rows[] = {
 
 bool names_environment(const QuirkRow& r) { return r.set[0] || r.unset[0]; }
 
+const char* environment_value(Environment env, const char* name) {
+    const std::size_t n = std::strlen(name);
+    for (; env && *env; ++env)
+        if (std::strncmp(*env, name, n) == 0 && (*env)[n] == '=') return *env + n + 1;
+    return nullptr;
+}
+
 bool environment_has(Environment env, const char* name) {
     const char* v = environment_value(env, name);
     return v && *v;
@@ -98,13 +105,6 @@ std::span<const QuirkRow> quirk_table() { return rows; }
 bool of_family(const char* term, const char* family) {
     const std::size_t n = std::strlen(family);
     return std::strncmp(term, family, n) == 0 && (term[n] == 0 || term[n] == '-' || term[n] == '.');
-}
-
-const char* environment_value(Environment env, const char* name) {
-    const std::size_t n = std::strlen(name);
-    for (; env && *env; ++env)
-        if (std::strncmp(*env, name, n) == 0 && (*env)[n] == '=') return *env + n + 1;
-    return nullptr;
 }
 
 Quirks quirks_for(const char* term, Environment env) {

@@ -60,7 +60,6 @@ bool of_family(const char* term, const char* family);
 // The environment the rows look at: NAME=value strings ending in a null
 // pointer, as environ is.
 using Environment = const char* const*;
-const char* environment_value(Environment env, const char* name);
 
 // What applies to a terminal, all its rows taken together.
 struct Quirks {

@@ -10,7 +10,6 @@ namespace {
 
 int rows_shown(const TerminalView& v) { return v.rows >= screen_rows ? screen_rows : least_rows; }
 
-
 // One frame's work: the view it brings up to date and the bytes it sends.
 class Frame {
 public:

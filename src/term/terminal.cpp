@@ -25,7 +25,6 @@
 #include <string>
 
 #include "keys.h"
-#include "screen/console.h"
 #include "term/capabilities.h"
 #include "term/cp437.h"
 #include "term/keyboard.h"
@@ -194,6 +193,7 @@ private:
     std::string restore_bytes() const;
     void arm_crash_restore();
     bool take_input(bool block);
+    ssize_t read_into_decoder();
     void read_size();
     void present();
     void suspend();
@@ -534,16 +534,21 @@ bool TerminalFrontend::take_input(bool block) {
         return true;
     }
     if (pfd.revents & POLLIN) {
-        std::uint8_t bytes[read_chunk];
-        const ssize_t n = read(0, bytes, sizeof bytes);
-        if (n > 0) {
-            for (ssize_t i = 0; i < n; ++i) decoder_.feed(bytes[i]);
-            last_input_ms_ = now_ms();
-            return true;
-        }
-        if (n < 0 && (errno == EINTR || errno == EAGAIN)) return true;
+        const ssize_t n = read_into_decoder();
+        if (n > 0 || (n < 0 && (errno == EINTR || errno == EAGAIN))) return true;
     }
     return false;  // end of input or an error on it
+}
+
+// One read of what the terminal sent, fed to the decoder: the read's result.
+ssize_t TerminalFrontend::read_into_decoder() {
+    std::uint8_t bytes[read_chunk];
+    const ssize_t n = read(0, bytes, sizeof bytes);
+    if (n > 0) {
+        for (ssize_t i = 0; i < n; ++i) decoder_.feed(bytes[i]);
+        last_input_ms_ = now_ms();
+    }
+    return n;
 }
 
 KeyCode TerminalFrontend::wait_key() {
@@ -598,13 +603,8 @@ KeyCode TerminalFrontend::wait_key() {
 bool TerminalFrontend::cancel_requested() {
     if (!started_ || ended_) return false;
     pollfd pfd{0, POLLIN, 0};
-    while (decoder_.has_room_for(read_chunk) && poll(&pfd, 1, 0) > 0 && (pfd.revents & POLLIN)) {
-        std::uint8_t bytes[read_chunk];
-        const ssize_t n = read(0, bytes, sizeof bytes);
-        if (n <= 0) break;  // a terminal gone is found out at the next key wait
-        for (ssize_t i = 0; i < n; ++i) decoder_.feed(bytes[i]);
-        last_input_ms_ = now_ms();
-    }
+    while (decoder_.has_room_for(read_chunk) && poll(&pfd, 1, 0) > 0 && (pfd.revents & POLLIN))
+        if (read_into_decoder() <= 0) break;  // a terminal gone is found out at the next key wait
     if (decoder_.waiting() && now_ms() - last_input_ms_ >= escape_delay_ms_) decoder_.delay_passed();
     return decoder_.take_out(key::esc, ctrl_c);
 }
