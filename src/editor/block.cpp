@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 
 #include "editor/cursor_keys.h"
 #include "editor/history.h"
 #include "editor/mouse.h"
 #include "keys.h"
 #include "screen/console.h"
+#include "screen/prompt.h"
 
 namespace {
 
@@ -36,18 +36,12 @@ Attr marked_attr(Attr a) {
     return static_cast<Attr>(bg | fg << 4);
 }
 
-BufferLine line_now(const Drawing& d, int n) {
-    BufferLine line;
-    std::memcpy(line.data(), live_line(d, n), sizeof line);
-    return line;
-}
-
 // The view drawn from the lines with the mark over it: the lines never
 // hold the mark's colours.
 void show_marked(const Drawing& d, const Block& b) {
     for (int row = 1; row <= view_rows; ++row) {
         const int n = d.top_line + row - 1;
-        BufferLine line = line_now(d, n);
+        BufferLine line = line_copy(d, n);
         if (n >= b.top && n <= b.bottom)
             for (int c = b.left; c <= b.right; ++c) line[c - 1].attr = marked_attr(line[c - 1].attr);
         const int r = view_screen_row(row);
@@ -84,7 +78,7 @@ void copy_block(const Drawing& d, const Block& b) {
 template <typename Change>
 void change_block(Drawing& d, const Block& b, Change cell) {
     for (int n = b.top; n <= b.bottom; ++n) {
-        BufferLine line = line_now(d, n);
+        BufferLine line = line_copy(d, n);
         for (int c = b.left; c <= b.right; ++c) line[c - 1] = cell(line[c - 1]);
         change_line(d, n, line);
     }
@@ -99,7 +93,8 @@ void go_to_corner(Drawing& d, const Block& b) {
 
 }  // namespace
 
-void mark_block(Drawing& d, Attr colours) {
+void mark_block(Drawing& d) {
+    const Attr colours = writing_attr(d);
     // The step begins here, so that taking a command back brings the cursor
     // and the view back to where the marking began.
     begin_step(d);
@@ -110,17 +105,14 @@ void mark_block(Drawing& d, Attr colours) {
         show_marked(d, b);
         show_block_keys(b);
         gotoxy(d.cur_x, d.cur_y);
-        KeyCode k;
-        do k = read_key();
-        while (k == 0);
-        d.last_key = k;
+        const KeyCode k = read_drawing_key(d);
         if (k == key::mouse) {
             mouse_in_block(d, last_mouse_event(), anchor_x, anchor_line);
             continue;
         }
         if (move_cursor(d, k)) continue;
         const std::uint8_t ch = key_char(k);
-        switch (ch >= 'a' && ch <= 'z' ? ch - 'a' + 'A' : ch) {
+        switch (upper_case(ch)) {
         case 'C': copy_block(d, b); break;
         case 'X':
             copy_block(d, b);
@@ -133,10 +125,6 @@ void mark_block(Drawing& d, Attr colours) {
         }
         go_to_corner(d, b);
         redraw_view(d);
-        enter_whole_screen();
-        gotoxy(1, prompt_row);
-        clreol();
-        enter_drawing_window();
         end_step(d);
         return;
     }
@@ -148,7 +136,7 @@ void paste_block(Drawing& d) {
     const int top = cursor_line(d);
     const int width = std::min(clipboard.width, screen_cols - d.cur_x + 1);
     for (int r = 0; r < clipboard.height && top + r < buffer_lines; ++r) {
-        BufferLine line = line_now(d, top + r);
+        BufferLine line = line_copy(d, top + r);
         std::copy_n(&clipboard.cells[r * clipboard.width], width, &line[d.cur_x - 1]);
         change_line(d, top + r, line);
     }

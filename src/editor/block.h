@@ -7,8 +7,9 @@
 #include "editor/drawing.h"
 
 // Marks a block until one of its commands ends it, with the cursor then on
-// the block's top-left corner. F fills with `colours`, the glyphs kept.
-void mark_block(Drawing& d, Attr colours);
+// the block's top-left corner. F fills with the editor's colours, the
+// glyphs kept.
+void mark_block(Drawing& d);
 // The clipboard with its top-left corner at the cursor; what would fall
 // past column 80 or the drawing's last line is left out. The cursor stays.
 void paste_block(Drawing& d);

@@ -7,11 +7,9 @@
 namespace {
 
 // The BIOS scroll (function 6 up, 7 down) of the drawing window by one
-// line; the row left behind is blank in the current text attribute.
+// line; follow_cursor draws the row left behind from the lines.
 void scroll_view(int function) {
-    WindowInfo info;
-    gettextinfo(&info);
-    bios_scroll_rect(function, first_view_row - 1, 0, last_view_row - 1, screen_cols - 1, info.attribute);
+    bios_scroll_rect(function, first_view_row - 1, 0, last_view_row - 1, screen_cols - 1, blank_cell.attr);
 }
 
 bool pending_blank(const Drawing& d, int n) { return d.line_stamp[n] != d.blank_stamp; }
@@ -136,6 +134,12 @@ const Cell* live_line(const Drawing& d, int n) {
     return blank.data();
 }
 
+BufferLine line_copy(const Drawing& d, int n) {
+    BufferLine line;
+    std::memcpy(line.data(), live_line(d, n), sizeof line);
+    return line;
+}
+
 bool drawing_begun(const Drawing& d) {
     for (int n = 0; n < buffer_lines; ++n) {
         const Cell* line = live_line(d, n);
@@ -143,4 +147,12 @@ bool drawing_begun(const Drawing& d) {
             if (!(line[c] == Cell{0, 0})) return true;
     }
     return false;
+}
+
+KeyCode read_drawing_key(Drawing& d) {
+    KeyCode k;
+    do k = read_key();
+    while (k == 0);
+    d.last_key = k;
+    return k;
 }

@@ -57,8 +57,8 @@ struct Drawing {
     std::uint8_t brush = 219;
     std::uint8_t fg_color = 0;  // 0..15 or 128..143; in iCE colours 0..15
     std::uint8_t bg_color = 0;  // 0..7; in iCE colours 0..15
-    // The key word most recently read by the editor, the menu bar, the File
-    // menu or a colour picker. Each of them acts on its key at once and none
+    // The key word most recently read by the editor, a block's marking, the
+    // menu bar, the File menu or a colour picker. Each of them acts on its key at once and none
     // looks back; it stays as the record of the last key, part of the
     // editing state a run leaves behind (the scenario tests read it to tell
     // which key a menu took).
@@ -75,8 +75,8 @@ struct Drawing {
     // the number it had when it was last saved whole or loaded.
     std::uint64_t contents = 0;
     std::uint64_t saved_contents = 0;
-    // Whole-screen scratch shared by help, character insert/delete and the
-    // writer, never by two of them at once.
+    // Whole-screen scratch for the writer, which puts the screen back as it
+    // found it after its pass.
     ScreenImage screen_save{};
     // ESC [ 2 J in a file blanks all 249 lines; a file of nothing else must
     // not cost 40 KB of writes a time, so the blank reaches a line only when
@@ -91,6 +91,14 @@ struct Drawing {
 
 // The buffer line the cursor is on.
 constexpr int cursor_line(const Drawing& d) { return d.top_line + d.cur_y - 1; }
+// What the editor writes with. Bit 7 is fg_color's blink, or in iCE colours
+// bg_color's bright half.
+constexpr Attr writing_attr(const Drawing& d) { return static_cast<Attr>(d.fg_color | d.bg_color << 4); }
+
+// The next key for the editor's own key waits (the editor, a block's
+// marking, the colour pickers), kept as last_key; a 0 from read_key, which
+// is no key, is passed over.
+KeyCode read_drawing_key(Drawing& d);
 
 // What both name fields start with: the name the drawing was last loaded or
 // saved under, SCREEN.ANS until there is one.
@@ -151,6 +159,8 @@ void settle_lines(Drawing& d);
 // Line n as it is now: its 80 cells, valid until the next call. Makes only
 // the calls a signal handler may make.
 const Cell* live_line(const Drawing& d, int n);
+// A copy of line n as it is now, to change and write back.
+BufferLine line_copy(const Drawing& d, int n);
 // False until start-up has blanked the buffer: the screen shows the start-up
 // pages then, and there is no drawing.
 bool drawing_begun(const Drawing& d);

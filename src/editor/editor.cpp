@@ -18,14 +18,6 @@
 
 namespace {
 
-// What the editor writes with: the console's text attribute, which every
-// pass sets from fg_color and bg_color.
-Attr writing_attr() {
-    WindowInfo info;
-    gettextinfo(&info);
-    return info.attribute;
-}
-
 // Cell `col` of the cursor's line becomes `c`, in the lines and in the window.
 void put_cell(Drawing& d, int col, Cell c) {
     change_cell(d, cursor_line(d), col, c);
@@ -36,12 +28,6 @@ void put_cell(Drawing& d, int col, Cell c) {
 void put_line(Drawing& d, const BufferLine& now) {
     change_line(d, cursor_line(d), now);
     show_line(d, cursor_line(d));
-}
-
-BufferLine cursor_line_now(const Drawing& d) {
-    BufferLine line;
-    std::memcpy(line.data(), live_line(d, cursor_line(d)), sizeof line);
-    return line;
 }
 
 // A run of typed characters and F1 to F8 glyphs, with no other key between
@@ -66,7 +52,7 @@ void type_byte(Drawing& d, std::uint8_t ch) {
     if (ch == 7) {
         putch(7);
     } else if (ch != 10) {
-        put_cell(d, d.cur_x, Cell{ch, writing_attr()});
+        put_cell(d, d.cur_x, Cell{ch, writing_attr(d)});
         d.brush = ch;
     }
     if (++d.cur_x == screen_cols + 1) {
@@ -77,17 +63,17 @@ void type_byte(Drawing& d, std::uint8_t ch) {
 
 void insert_cell(Drawing& d) {
     if (d.cur_x >= screen_cols) return;
-    BufferLine line = cursor_line_now(d);
+    BufferLine line = line_copy(d, cursor_line(d));
     std::memmove(&line[d.cur_x], &line[d.cur_x - 1], sizeof(Cell) * (screen_cols - d.cur_x));
-    line[d.cur_x - 1] = Cell{' ', writing_attr()};
+    line[d.cur_x - 1] = Cell{' ', writing_attr(d)};
     put_line(d, line);
 }
 
 void delete_cell(Drawing& d) {
     if (d.cur_x >= screen_cols) return;
-    BufferLine line = cursor_line_now(d);
+    BufferLine line = line_copy(d, cursor_line(d));
     std::memmove(&line[d.cur_x - 1], &line[d.cur_x], sizeof(Cell) * (screen_cols - d.cur_x));
-    line[screen_cols - 1] = Cell{' ', writing_attr()};
+    line[screen_cols - 1] = Cell{' ', writing_attr(d)};
     put_line(d, line);
 }
 
@@ -104,7 +90,7 @@ void leave_on_prompt_row(const Cell* line) {
 
 void insert_line(Drawing& d) {
     leave_on_prompt_row(live_line(d, cursor_line(d)));
-    insert_line_step(d, cursor_line(d), writing_attr());
+    insert_line_step(d, cursor_line(d), writing_attr(d));
     redraw_view(d);
 }
 
@@ -128,21 +114,30 @@ void toggle_ice(Drawing& d) {
     end_step(d);
 }
 
-void show_help(Drawing& d) {
-    gettext(1, 1, screen_cols, screen_rows, d.screen_save.data());
+void show_help() {
+    ScreenImage under;
+    gettext(1, 1, screen_cols, screen_rows, under.data());
     bios_show_cursor(false);
     show_help_page(1);
     getch();
     bios_show_cursor(true);
-    puttext(1, 1, screen_cols, screen_rows, d.screen_save.data());
+    puttext(1, 1, screen_cols, screen_rows, under.data());
 }
 
 // Keys without a character: the function keys, the cursor keys and the
 // Alt-letter commands.
 void extended_key(Drawing& d, KeyCode k) {
-    if (const int n = key::f_number(k); n >= 1 && n <= 10) {
-        if (n <= 8) d.brush = char_sets[d.char_set][n - 1];
-        function_key(d, n);
+    // F1 to F8 write the current set's characters; unlike typing, column 80
+    // wraps to column 1 of the same row.
+    const int n = key::f_number(k);
+    if (n >= 1 && n <= 8) {
+        d.brush = char_sets[d.char_set][n - 1];
+        put_cell(d, d.cur_x, Cell{d.brush, writing_attr(d)});
+        d.cur_x = d.cur_x == screen_cols ? 1 : d.cur_x + 1;
+        return;
+    }
+    if (n == 9 || n == 10) {
+        step_char_set(d, n == 10);
         return;
     }
     if (move_cursor(d, k)) return;
@@ -154,10 +149,10 @@ void extended_key(Drawing& d, KeyCode k) {
     case key::alt('c'): clear_as_a_step(d); break;
     case key::alt('z'): undo_step(d); break;
     case key::alt('y'): redo_step(d); break;
-    case key::alt('m'): mark_block(d, writing_attr()); break;
+    case key::alt('m'): mark_block(d); break;
     case key::alt('v'): paste_block(d); break;
     case key::alt('p'): pick_up_colours(d, cursor_line(d), d.cur_x); break;
-    case key::alt('h'): show_help(d); break;
+    case key::alt('h'): show_help(); break;
     case key::alt('f'): pick_foreground(d); break;
     case key::alt('b'): pick_background(d); break;
     case key::alt('e'): toggle_ice(d); break;
@@ -185,14 +180,10 @@ void edit_screen(Drawing& d) {
         else
             draw_status_line(d);
         gotoxy(d.cur_x, d.cur_y);
-        // Bit 7 is fg_color's blink, or in iCE colours bg_color's bright half.
-        textattr(d.fg_color | d.bg_color << 4);
-        KeyCode k;
-        do k = read_key();
-        while (k == 0);
-        d.last_key = k;
+        textattr(writing_attr(d));
+        const KeyCode k = read_drawing_key(d);
         if (k == key::mouse) {
-            mouse_in_editor(d, drag, last_mouse_event(), writing_attr());
+            mouse_in_editor(d, drag, last_mouse_event());
             continue;
         }
         end_drag(d, drag);
@@ -204,7 +195,7 @@ void edit_screen(Drawing& d) {
             if (d.cur_x > 1) {
                 begin_step(d);
                 --d.cur_x;
-                put_cell(d, d.cur_x, Cell{' ', writing_attr()});
+                put_cell(d, d.cur_x, Cell{' ', writing_attr(d)});
                 end_step(d);
             }
         } else if (ch == key::enter_char) {

@@ -286,8 +286,7 @@ void line_step(Drawing& d, Kind kind, int line, Attr blank) {
     // The drawing is left as it was only where every line the step moves
     // is the blank line that comes in.
     if (!lines_all(d, line, kind == Kind::line_in ? Cell{' ', blank} : blank_cell)) contents_changed(d);
-    BufferLine lost;
-    std::copy_n(live_line(d, kind == Kind::line_in ? buffer_lines - 1 : line), screen_cols, lost.begin());
+    const BufferLine lost = line_copy(d, kind == Kind::line_in ? buffer_lines - 1 : line);
     if (start_record(sizeof lost)) append(lost.data(), sizeof lost);
     if (kind == Kind::line_in)
         push_line_in(d, line, blank);
@@ -381,8 +380,7 @@ void change_cell(Drawing& d, int line, int col, Cell c) {
 void change_line(Drawing& d, int line, const BufferLine& now) {
     const bool own = !step.open;
     if (own) begin_step(d);
-    BufferLine was;
-    std::copy_n(live_line(d, line), screen_cols, was.begin());
+    const BufferLine was = line_copy(d, line);
     for (int c = 0; c < screen_cols; ++c)
         if (!(was[c] == now[c])) change_cell(d, line, c + 1, now[c]);
     if (own) end_step(d);

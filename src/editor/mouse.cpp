@@ -92,7 +92,7 @@ std::optional<ScreenSpot> left_click(KeyCode k) {
     return ScreenSpot{m.col, m.row};
 }
 
-void mouse_in_editor(Drawing& d, Drag& drag, const MouseEvent& m, Attr colours) {
+void mouse_in_editor(Drawing& d, Drag& drag, const MouseEvent& m) {
     const int y = view_row(m);
     switch (m.action) {
     case Action::press:
@@ -111,7 +111,7 @@ void mouse_in_editor(Drawing& d, Drag& drag, const MouseEvent& m, Attr colours) 
         }
         return;
     case Action::drag:
-        if (drag.on && m.button == left_button) drag_on(d, drag, m, Cell{d.brush, colours});
+        if (drag.on && m.button == left_button) drag_on(d, drag, m, Cell{d.brush, writing_attr(d)});
         return;
     case Action::release:
         if (m.button == left_button) end_drag(d, drag);

@@ -29,8 +29,8 @@ struct Drag {
     int line = 0, col = 0;  // a line of the drawing (those off the view too) and a column
 };
 
-// A mouse report in the editor, the brush drawn in `colours`.
-void mouse_in_editor(Drawing& d, Drag& drag, const MouseEvent& m, Attr colours);
+// A mouse report in the editor, the brush drawn in the editor's colours.
+void mouse_in_editor(Drawing& d, Drag& drag, const MouseEvent& m);
 // The drag's step ended, and the drag with it: at its release, and at a
 // key read in its middle (whose release the terminal never sent).
 void end_drag(Drawing& d, Drag& drag);

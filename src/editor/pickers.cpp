@@ -55,14 +55,6 @@ int swatch_clicked(KeyCode k, const PopupBox& box, int row, int count) {
     return (at->col - box.left) / 3;
 }
 
-KeyCode read_picker_key(Drawing& d) {
-    KeyCode k;
-    do k = read_key();
-    while (k == 0);
-    d.last_key = k;
-    return k;
-}
-
 }  // namespace
 
 void pick_foreground(Drawing& d) {
@@ -82,7 +74,7 @@ void pick_foreground(Drawing& d) {
             for (int k = 0; k < 16; ++k) swatch(128 + k, 128 + k == d.fg_color);
         }
 
-        const KeyCode k = read_picker_key(d);
+        const KeyCode k = read_drawing_key(d);
         const int steady = swatch_clicked(k, box, 3, 16);
         const int blinking_clicked = blinking_row ? swatch_clicked(k, box, 5, 16) : -1;
         if (steady >= 0) d.fg_color = static_cast<std::uint8_t>(steady);
@@ -125,7 +117,7 @@ void pick_background(Drawing& d) {
                 bright_background_swatch(k, k == d.bg_color);
         }
 
-        const KeyCode k = read_picker_key(d);
+        const KeyCode k = read_drawing_key(d);
         const int clicked = swatch_clicked(k, box, 1, colours);
         if (clicked >= 0) d.bg_color = static_cast<std::uint8_t>(clicked);
         if (key_char(k) != 0 || clicked >= 0) {

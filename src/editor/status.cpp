@@ -1,6 +1,5 @@
 #include "editor/status.h"
 
-#include "editor/history.h"
 #include "screen/console.h"
 #include "screen/prompt.h"
 
@@ -72,16 +71,6 @@ void draw_status_line(const Drawing& d) {
     enter_drawing_window();
 }
 
-void function_key(Drawing& d, int n) {
-    if (n >= 1 && n <= 8) {
-        WindowInfo info;
-        gettextinfo(&info);
-        change_cell(d, cursor_line(d), d.cur_x, Cell{char_sets[d.char_set][n - 1], info.attribute});
-        show_line(d, cursor_line(d));
-        d.cur_x = d.cur_x == screen_cols ? 1 : d.cur_x + 1;
-    } else if (n == 9) {
-        d.char_set = d.char_set == 0 ? 15 : d.char_set - 1;
-    } else if (n == 10) {
-        d.char_set = d.char_set == 15 ? 0 : d.char_set + 1;
-    }
+void step_char_set(Drawing& d, bool forward) {
+    d.char_set = forward ? (d.char_set + 1) % 16 : (d.char_set + 15) % 16;
 }

@@ -35,8 +35,6 @@ bool prompt_line_used = false;
 constexpr PopupBox error_box{20, 15, 30, 2};
 constexpr std::size_t error_box_cols = error_box.width + 1;
 
-int upper_case(int c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
-
 // The line input: the field shown from (column, row), then keys until Enter
 // (true) or Esc (false, `text` left empty); the text keeps the case it is
 // typed in.

@@ -12,8 +12,10 @@ constexpr int prompt_row = screen_rows;
 // A file name typed there has up to 70 characters.
 constexpr int file_name_chars = 70;
 
-// Waits for a key as getch does; a lower-case letter comes in upper case,
-// as the answers on the prompt line take either case.
+// An ASCII letter in upper case, every other byte as it is: the answers on
+// the prompt line and a block's commands take either case.
+constexpr int upper_case(int c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
+// Waits for a key as getch does; a lower-case letter comes in upper case.
 int getch_upper();
 void show_prompt(const char* message);
 // A message on the prompt line that stays until the next key, whoever reads
