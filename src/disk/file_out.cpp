@@ -300,8 +300,7 @@ bool begin_existing(Replacement& r) {
     if (r.dir_fd < 0 || fstatat(r.dir_fd, r.base, &there, AT_SYMLINK_NOFOLLOW) != 0 || there.st_ino != st.st_ino ||
         there.st_dev != st.st_dev)
         return drop(r);
-    r.kept = &keep_dead_backups_in(r.dir_fd, dir);
-    sweep_stale(r.dir_fd, r.base);
+    r.kept = &keep_dead_backups_in(r.dir_fd, dir, r.base);
 
     // A rename would leave the other names with the old drawing.
     if (st.st_nlink > 1) return begin_in_place(r, dir);
@@ -339,8 +338,7 @@ bool begin_new(Replacement& r, const char* name) {
     TextOut(r.target, sizeof r.target).add(name);
     r.dir_fd = open_folder(dir);
     if (r.dir_fd < 0) return false;
-    r.kept = &keep_dead_backups_in(r.dir_fd, dir);
-    sweep_stale(r.dir_fd, r.base);
+    r.kept = &keep_dead_backups_in(r.dir_fd, dir, r.base);
     r.out.failed = false;
     r.out.used = 0;
     r.out.fd = create_hidden(r.dir_fd, r.base, ".tmp", r.temp);
@@ -538,11 +536,9 @@ bool begin_replace(Replacement& r, const char* name) {
     // follows the links, where it allows that, and nothing but a file with a
     // write bit is opened (never a device or a FIFO).
     struct stat was;
-    const int probe = open(name, O_PATH | O_CLOEXEC);
-    if (probe >= 0) {
-        const bool fit = fstat(probe, &was) == 0 && replaceable(was);
-        close(probe);
-        if (!fit) return false;
+    const bool existed = stat(name, &was) == 0;
+    if (existed) {
+        if (!replaceable(was)) return false;
     } else {
         if (errno != ENOENT) return false;
         // A link to a file not there yet: the kernel makes that file, where
@@ -555,7 +551,7 @@ bool begin_replace(Replacement& r, const char* name) {
     struct stat now;
     // (Or the file went between the two opens, and this one made it anew.)
     r.made_target = fstat(r.target_fd, &now) == 0 && now.st_size == 0 && now.st_uid == geteuid() &&
-                    (probe < 0 || now.st_ino != was.st_ino || now.st_dev != was.st_dev);
+                    (!existed || now.st_ino != was.st_ino || now.st_dev != was.st_dev);
     return begin_existing(r);
 }
 

@@ -141,25 +141,19 @@ void each_hidden(int dir_fd, Each each) {
     close(fd);
 }
 
-// Removes the hidden temporary files of killed saves of this user in
-// dir_fd: of `base` and of rescues, or every one when base is null (a
-// folder of this user's own, which holds nothing else).
-void clear_temps(int dir_fd, const char* base) {
-    struct stat target;
-    const bool has_target =
-        base && fstatat(dir_fd, base, &target, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(target.st_mode);
-    each_hidden(dir_fd, [&](int fd, const char* name, const HiddenName& h) {
-        if (h.backup) return;
-        const bool own_temp = !h.rescue && (!base || stem_is(h, base));
-        const bool rescue_temp = h.rescue && stem_is(h, rescue_file_name);
-        if (!(own_temp || rescue_temp) || !stale_and_ours(fd, name, h, own_temp && has_target ? &target : nullptr))
-            return;
-        char taken[name_bytes];
-        if (rescue_temp && rescue_is_whole(fd, name, h))
-            take_numbered_name(fd, name, rescue_file_name, taken);
-        else
-            unlinkat(fd, name, 0);
-    });
+// A hidden temporary file of a killed save of this user in dir_fd: of
+// `base` and of rescues, or every one when base is null (a folder of this
+// user's own, which holds nothing else), is removed; a whole rescue takes
+// its name. `target` is base's file when it is a regular one.
+void clear_temp(int fd, const char* name, const HiddenName& h, const char* base, const struct stat* target) {
+    const bool own_temp = !h.rescue && (!base || stem_is(h, base));
+    const bool rescue_temp = h.rescue && stem_is(h, rescue_file_name);
+    if (!(own_temp || rescue_temp) || !stale_and_ours(fd, name, h, own_temp ? target : nullptr)) return;
+    char taken[name_bytes];
+    if (rescue_temp && rescue_is_whole(fd, name, h))
+        take_numbered_name(fd, name, rescue_file_name, taken);
+    else
+        unlinkat(fd, name, 0);
 }
 
 // ---- comparing contents --------------------------------------------------
@@ -284,27 +278,28 @@ void keep_one(int dir_fd, const char* dir, const char* name, const HiddenName& h
     close(fd);
 }
 
-void keep_backups_in(int dir_fd, const char* dir, bool beside_their_files) {
+// One listing of the folder: copies of old contents kept, and when `sweep`
+// the temporary files cleared (see clear_temp for base).
+void tidy_folder(int dir_fd, const char* dir, bool beside_their_files, bool sweep, const char* base) {
+    struct stat target;
+    const bool has_target =
+        base && fstatat(dir_fd, base, &target, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(target.st_mode);
     each_hidden(dir_fd, [&](int fd, const char* name, const HiddenName& h) {
-        if (h.backup && stale_and_ours(fd, name, h, nullptr)) keep_one(fd, dir, name, h, beside_their_files);
+        if (h.backup) {
+            if (stale_and_ours(fd, name, h, nullptr)) keep_one(fd, dir, name, h, beside_their_files);
+        } else if (sweep) {
+            clear_temp(fd, name, h, base, has_target ? &target : nullptr);
+        }
     });
-}
-
-// Whether `file_name` names a folder itself: it ends in a slash.
-bool names_a_folder(const char* file_name) {
-    const std::size_t n = std::strlen(file_name);
-    return n > 0 && file_name[n - 1] == '/';
 }
 
 }  // namespace
 
-void sweep_stale(int dir_fd, const char* base) { clear_temps(dir_fd, base); }
-
-const KeptBackups& keep_dead_backups_in(int dir_fd, const char* dir) {
+const KeptBackups& keep_dead_backups_in(int dir_fd, const char* dir, const char* sweep_base) {
     kept.count = 0;
     kept.row[0] = 0;
     kept_lines = TextOut(kept.lines, sizeof kept.lines);
-    keep_backups_in(dir_fd, dir, true);
+    tidy_folder(dir_fd, dir, true, sweep_base != nullptr, sweep_base);
     // Where saves in place keep the old content when the file's own folder
     // takes none: only this user's own folder there is looked at, never the
     // whole temporary folder.
@@ -317,8 +312,7 @@ const KeptBackups& keep_dead_backups_in(int dir_fd, const char* dir) {
         if (const int fd = own_temporary_folder(parent, false, own); fd >= 0) {
             char path[path_bytes];
             TextOut(path, sizeof path).add(tmps[i]).add("/").add(own);
-            clear_temps(fd, nullptr);
-            keep_backups_in(fd, path, false);
+            tidy_folder(fd, path, false, true, nullptr);
             close(fd);
         }
         close(parent);
@@ -334,17 +328,13 @@ const KeptBackups& keep_dead_backups_in(int dir_fd, const char* dir) {
 const KeptBackups& keep_dead_backups(const char* file_name) {
     char dir[path_bytes];
     TextOut t(dir, sizeof dir);
-    if (names_a_folder(file_name)) {
-        t.add(file_name);
-    } else if (const char* slash = std::strrchr(file_name, '/')) {
-        t.add(file_name, static_cast<std::size_t>(slash - file_name) + 1);
-    }
+    if (const char* slash = std::strrchr(file_name, '/')) t.add(file_name, static_cast<std::size_t>(slash - file_name) + 1);
     kept.count = 0;
     kept.row[0] = kept.lines[0] = 0;
     if (!t.fits()) return kept;
     const int dir_fd = open_folder(dir);
     if (dir_fd < 0) return kept;
-    const KeptBackups& k = keep_dead_backups_in(dir_fd, dir);
+    const KeptBackups& k = keep_dead_backups_in(dir_fd, dir, nullptr);
     close(dir_fd);
     return k;
 }

@@ -10,15 +10,6 @@
 
 #include "disk/file_out.h"
 
-// Clears what killed saves and rescues of this user left in the folder
-// dir_fd: the hidden temporary files of `base` whose process is gone are
-// removed, and a rescued drawing left whole before it took its name becomes
-// the next glyphmere.save.N (a partial one is removed). Nothing else is
-// touched: other names, other users' files (but a new file for `base` that
-// a save had given base's own owner and group), the copies of old contents
-// (.bak, see keep_dead_backups), files of processes still running.
-void sweep_stale(int dir_fd, const char* base);
-
 // The old contents kept by one call of keep_dead_backups, and what to tell
 // the user of them.
 struct KeptBackups {
@@ -44,5 +35,12 @@ struct KeptBackups {
 // next call).
 const KeptBackups& keep_dead_backups(const char* file_name);
 // The same for a folder already open (dir_fd; its path `dir`, "" for the
-// working folder, is for the messages).
-const KeptBackups& keep_dead_backups_in(int dir_fd, const char* dir);
+// working folder, is for the messages). With a sweep_base, the same listing
+// also clears what killed saves and rescues of this user left there: the
+// hidden temporary files of sweep_base whose process is gone are removed,
+// and a rescued drawing left whole before it took its name becomes the next
+// glyphmere.save.N (a partial one is removed). Nothing else is touched:
+// other names, other users' files (but a new file for sweep_base that a
+// save had given its own owner and group), files of processes still
+// running.
+const KeptBackups& keep_dead_backups_in(int dir_fd, const char* dir, const char* sweep_base);

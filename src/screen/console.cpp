@@ -6,6 +6,7 @@
 
 #include "keys.h"
 #include "screen/frontend.h"
+#include "screen/prompt.h"
 
 namespace {
 
@@ -24,7 +25,6 @@ int pending_scan = -1;
 bool blink_on = true;
 bool cursor_on = true;
 MouseEvent mouse{};
-unsigned long key_count = 0;
 
 Cell& cell_at(int col, int row) { return video[(row - 1) * screen_cols + (col - 1)]; }
 
@@ -270,11 +270,9 @@ KeyCode read_key() {
     const KeyCode k = fe->wait_key();
     if (k == key::mouse) mouse = fe->mouse_event();
     note_key_taken();
-    ++key_count;
+    notice_key_taken();
     return k;
 }
-
-unsigned long keys_read() { return key_count; }
 
 MouseEvent last_mouse_event() { return mouse; }
 

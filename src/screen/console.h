@@ -54,8 +54,6 @@ int getch();
 // BIOS keyboard read: the whole key word. A scan code getch still owes is
 // dropped: the key it belongs to was read by a wait that is over.
 KeyCode read_key();
-// How many keys read_key has handed out so far.
-unsigned long keys_read();
 
 // The report behind the last key::mouse that read_key gave.
 MouseEvent last_mouse_event();

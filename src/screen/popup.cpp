@@ -14,15 +14,13 @@ std::array<ScreenImage, ring_size> popup_save{};
 std::array<WindowInfo, ring_size> popup_info{};
 std::uint8_t popup_depth = 0;
 
-// Beyond the ring's own state: how many pop-ups are really open, and the
-// rectangle each slot saved, so that a fifth open or a stray close can be
-// refused, and so that the screen under open pop-ups can be rebuilt.
+// Beyond the ring's own state: how many pop-ups are really open, so that a
+// fifth open or a stray close can be refused.
 int open_count = 0;
 int refused_opens = 0;
 struct Rect {
     int left, top, right, bottom;
 };
-std::array<Rect, ring_size> saved_rect{};
 
 // The frame as clipped to the screen; a frame that sticks out is drawn and
 // saved only where it lies on the screen.
@@ -51,7 +49,6 @@ void open_slot(int left, int top, int width, int height, const char* title, int 
     textbackground(back_color);
     popup_depth = popup_depth == ring_size - 1 ? 0 : popup_depth + 1;
     const Rect r = frame_rect(left, top, width, height);
-    saved_rect[popup_depth] = r;
     if (has_cells(r)) gettext(r.left, r.top, r.right, r.bottom, popup_save[popup_depth].data());
     gettextinfo(&popup_info[popup_depth]);
     ++open_count;

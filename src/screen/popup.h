@@ -1,10 +1,6 @@
 // Framed pop-up windows that save what they cover and put it back on close.
 #pragma once
 
-#include <cstdint>
-
-#include "types.h"
-
 // A non-empty title opens a pop-up whose inside spans columns left..left+width
 // and rows top..top+height; an empty title closes the most recent one.
 void popup(int left, int top, int width, int height, const char* title, int text_color, int back_color,

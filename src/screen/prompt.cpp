@@ -30,7 +30,6 @@ void put_glyphs(const char* s, std::size_t n) {
 }
 
 bool notice_up = false;
-unsigned long keys_at_notice = 0;
 bool prompt_line_used = false;
 constexpr PopupBox error_box{20, 15, 30, 2};
 constexpr std::size_t error_box_cols = error_box.width + 1;
@@ -114,7 +113,7 @@ void show_field(int column, int row, int max_len, const char* text) {
     const int count = static_cast<int>(strnlen(text, max_len));
     gotoxy(column, row);
     textcolor(14);
-    for (int i = 0; i < count; ++i) put_glyph(static_cast<std::uint8_t>(text[i]));
+    put_glyphs(text, static_cast<std::size_t>(count));
     for (int i = count; i < max_len; ++i) put_glyph('_');
 }
 
@@ -136,10 +135,11 @@ void show_notice(const char* message) {
     show_prompt("");
     put_glyphs(message, strnlen(message, screen_cols));
     notice_up = true;
-    keys_at_notice = keys_read();
 }
 
-bool notice_waiting() { return notice_up && keys_read() == keys_at_notice; }
+bool notice_waiting() { return notice_up; }
+
+void notice_key_taken() { notice_up = false; }
 
 void notice_read() { notice_up = prompt_line_used = false; }
 

@@ -22,6 +22,8 @@ void show_prompt(const char* message);
 // it: the editor leaves its status line off row 25 until then.
 void show_notice(const char* message);
 bool notice_waiting();
+// The key wait that followed has ended (read_key).
+void notice_key_taken();
 // No notice waits and row 25 holds nothing of a prompt: the state of a run
 // just begun, for a harness that runs the program again in one process.
 void notice_read();

@@ -85,12 +85,10 @@ bool may_exit(const Drawing& d) {
     if (!drawing_unsaved(d)) return true;
     BufferLine row;
     gettext(1, prompt_row, screen_cols, prompt_row, row.data());
-    show_prompt("The drawing is not saved. Exit anyway? (Y/N)");
-    int answer;
-    do answer = getch_upper();
-    while (answer != 'Y' && answer != 'N' && answer != key::esc_char);
+    show_prompt("The drawing is not saved. Exit anyway? ");
+    const bool yes = ask_yes_no();
     puttext(1, prompt_row, screen_cols, prompt_row, row.data());
-    return answer == 'Y';
+    return yes;
 }
 
 }  // namespace

@@ -1,12 +1,10 @@
 #include "shell/rescue.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
 
 #include "ansi/art.h"
@@ -61,8 +59,7 @@ void to_file(void* /*context*/, const std::uint8_t* bytes, std::size_t n) { out_
 bool keep_in(const char* dir, int last) {
     const int dir_fd = open_folder(dir);
     if (dir_fd < 0) return false;
-    backups.add(keep_dead_backups_in(dir_fd, dir).lines);
-    sweep_stale(dir_fd, rescue_file_name);
+    backups.add(keep_dead_backups_in(dir_fd, dir, rescue_file_name).lines);
     Sum sum{0, 0};
     write_drawing(art, *rescued, last, wwiv_off, date, ArtSink{to_sum, &sum});
     char tail[48];
