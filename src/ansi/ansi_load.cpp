@@ -1,25 +1,18 @@
 #include "ansi/ansi_load.h"
 
-namespace {
-
-constexpr int clamped(int v, int low, int high) { return v < low ? low : v > high ? high : v; }
-
-}  // namespace
+#include <algorithm>
 
 void go_to(AnsiLoad& s, int line, int col) {
-    s.line = clamped(line, 0, buffer_lines - 1);
-    s.col = clamped(col, 1, screen_cols);
+    s.line = std::clamp(line, 0, buffer_lines - 1);
+    s.col = std::clamp(col, 1, screen_cols);
     follow_line(s);
 }
 
+// Below the drawing the view is where a line past it puts it, as go_to has
+// it for the last line.
 void go_to_or_below(AnsiLoad& s, int line, int col) {
-    if (line < buffer_lines) {
-        go_to(s, line, col);
-        return;
-    }
-    s.line = line < deepest_counted_line ? line : deepest_counted_line;
-    s.col = clamped(col, 1, screen_cols);
-    follow_line(s);
+    go_to(s, line, col);
+    if (line >= buffer_lines) s.line = std::min(line, deepest_counted_line);
 }
 
 void blank_picture(AnsiLoad& s) {

@@ -6,8 +6,6 @@
 
 namespace {
 
-bool is_padding(std::uint8_t b) { return b == end_of_file_byte || b == '\r' || b == '\n' || b == ' '; }
-
 void pass_on(ArtOut& out, const std::uint8_t* bytes, std::size_t n) {
     if (n == 0) return;
     out.sink.put(out.sink.context, bytes, n);
@@ -64,16 +62,19 @@ int last_line_written(const Drawing& d) {
     return last < 0 ? 0 : last;
 }
 
-std::uint64_t write_drawing(ArtOut& out, const Drawing& d, int last, std::uint8_t lead_in, const RecordDate& date,
-                            ArtSink sink) {
-    begin_art_out(out, lead_in, sink);
+std::uint64_t end_drawing_out(ArtOut& out, const Drawing& d, int last, const RecordDate& date) {
+    const std::uint64_t art = end_art_out(out);
+    static std::array<std::uint8_t, 1 + max_trailer_bytes> trailer;
+    const std::size_t n = saved_trailer(d.trailer, d.ice, date, art, last + 1, trailer.data());
+    if (n > 0) out.sink.put(out.sink.context, trailer.data(), n);
+    return art + n;
+}
+
+std::uint64_t write_drawing(ArtOut& out, const Drawing& d, int last, const RecordDate& date, ArtSink sink) {
+    begin_art_out(out, wwiv_off, sink);
     for (int n = 0; n <= last; ++n) {
         const Cell* cells = live_line(d, n);
         put_art_line(out, cells, last_kept_column(cells, d.ice));
     }
-    const std::uint64_t art = end_art_out(out);
-    static std::array<std::uint8_t, 1 + max_trailer_bytes> trailer;
-    const std::size_t n = saved_trailer(d.trailer, d.ice, date, art, last + 1, trailer.data());
-    sink.put(sink.context, trailer.data(), n);
-    return art + n;
+    return end_drawing_out(out, d, last, date);
 }

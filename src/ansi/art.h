@@ -48,7 +48,11 @@ std::uint64_t end_art_out(ArtOut& out);
 // and a save give the file back without a line more.
 int last_line_written(const Drawing& d);
 
-// Lines 0..last of the drawing as they are now, then its trailer (a record
-// made new is dated `date`), to `sink`. Returns the number of bytes.
-std::uint64_t write_drawing(ArtOut& out, const Drawing& d, int last, std::uint8_t lead_in, const RecordDate& date,
-                            ArtSink sink);
+// The end of the art of lines 0..last of `d` (end_art_out), then the
+// drawing's trailer (a record made new is dated `date`) to the same sink.
+// Returns the bytes of both.
+std::uint64_t end_drawing_out(ArtOut& out, const Drawing& d, int last, const RecordDate& date);
+
+// Lines 0..last of the drawing as they are now, in plain SGR, then its
+// trailer, to `sink`. Returns the number of bytes.
+std::uint64_t write_drawing(ArtOut& out, const Drawing& d, int last, const RecordDate& date, ArtSink sink);

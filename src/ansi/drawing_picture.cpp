@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "ansi/art.h"
-#include "ansi/encoder.h"
 
 int picture_line_count(const Drawing& d) { return last_line_written(d) + 1; }
 

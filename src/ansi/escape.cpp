@@ -1,13 +1,11 @@
 #include "ansi/escape.h"
 
+#include <algorithm>
 #include <array>
 
 #include "palette.h"
-#include "screen/console.h"
 
 namespace {
-
-constexpr int clamped(int v, int low, int high) { return v < low ? low : v > high ? high : v; }
 
 // The nearest PC colour of each entry of the 256-colour palette, among the
 // sixteen and among the eight dark ones: worked out once, at compile time.
@@ -55,8 +53,10 @@ void set_rgb(AnsiLoad& s, bool foreground, int r, int g, int b) {
         set_rgb(s, foreground, static_cast<unsigned>(r) << 16 | static_cast<unsigned>(g) << 8 | static_cast<unsigned>(b));
 }
 
-}  // namespace
-
+// SGR 38 or 48 at params[at - 1]: "5;n" (the 256-colour palette) or
+// "2;r;g;b" take their numbers with them; another form takes only its own
+// number, and a form cut short changes nothing. Returns the numbers taken
+// after the 38 or 48.
 [[gnu::noinline]] int extended_colour(AnsiLoad& s, bool foreground, const EscapeParams& params, int at, int count) {
     if (at >= count) return 0;
     const int form = params[at];
@@ -79,10 +79,7 @@ void set_rgb(AnsiLoad& s, bool foreground, int r, int g, int b) {
     return 1;
 }
 
-namespace {
-
 bool is_space(std::uint8_t c) { return c == ' ' || (c >= 9 && c <= 13); }
-bool is_digit(std::uint8_t c) { return c >= '0' && c <= '9'; }
 
 // The string introducers: ESC then ] (OSC), P (DCS), _ (APC), ^ (PM), X (SOS).
 bool starts_string(std::uint8_t c) { return c == ']' || c == 'P' || c == '_' || c == '^' || c == 'X'; }
@@ -90,7 +87,6 @@ bool starts_string(std::uint8_t c) { return c == ']' || c == 'P' || c == '_' || 
 // The careful reading of the parameters (see escape.h), for text that is
 // not digits and ";" alone.
 int read_parameters(const std::uint8_t* text, int length, EscapeParams& params) {
-    constexpr int max_param_text = 9;
     int count = 0;
     for (int i = 0;;) {
         // One parameter, up to the next ";" or the end, from its first nine bytes.
@@ -106,7 +102,7 @@ int read_parameters(const std::uint8_t* text, int length, EscapeParams& params) 
         const bool last = i == length;
         if (last && i == start) return count;  // nothing after the last ";"
         if (count < max_escape_params)
-            params[count++] = static_cast<std::int16_t>(clamped(negative ? -value : value, -32768, 32767));
+            params[count++] = static_cast<std::int16_t>(std::clamp(negative ? -value : value, -32768, 32767));
         if (last) return count;
         ++i;  // the ";"
     }
@@ -124,11 +120,8 @@ void select_graphic_rendition(AnsiLoad& s, const EscapeParams& params, int count
         else
             select_rendition(s.load_attr, s.negative, s.ice, p);
     }
-    s.attr = drawn_attr(s.load_attr, s.negative, s.ice);
+    end_sequence(s);
 }
-
-// Every sequence ends with glyphs drawn in load_attr again.
-void end_sequence(AnsiLoad& s) { s.attr = drawn_attr(s.load_attr, s.negative, s.ice); }
 
 }  // namespace
 
@@ -148,8 +141,8 @@ void carry_out_control(AnsiLoad& s, std::uint8_t command, const EscapeParams& pa
     case 'A': (below ? go_to_or_below : go_to)(s, s.line - n, s.col); break;
     case 'B': (below ? go_to_or_below : go_to)(s, s.line + n, s.col); break;
     // CUF, CUB: along the row, below the drawing too.
-    case 'C': s.col = clamped(s.col + n, 1, screen_cols); break;
-    case 'D': s.col = clamped(s.col - n, 1, screen_cols); break;
+    case 'C': s.col = std::clamp(s.col + n, 1, screen_cols); break;
+    case 'D': s.col = std::clamp(s.col - n, 1, screen_cols); break;
     // CUP: a missing or 0 row or column is the first.
     case 'H':
     case 'f': go_to(s, (n < 1 ? 1 : n) - 1, m < 1 ? 1 : m); break;

@@ -20,44 +20,26 @@ using EscapeParams = std::array<std::int16_t, max_escape_params>;
 // such text from its start for as long as it is digits and ";", and
 // returns how many bytes that was: where it is all of the text, `params`
 // and `count` are the sequence's. Both load loops read parameters here.
-// `take` gets each parameter in turn and may stop the reading (it returns
-// false); the return value is then -1.
-template <typename Take>
-inline int read_plain_parameters(const std::uint8_t* text, int length, Take take) {
-    constexpr int max_param_text = 9;
-    int count = 0;
+constexpr int max_param_text = 9;
+constexpr bool is_digit(std::uint8_t c) { return static_cast<unsigned>(c - '0') <= 9; }
+inline int read_plain_parameters(const std::uint8_t* text, int length, EscapeParams& params, int& count) {
+    count = 0;
     for (int i = 0;;) {
         const int start = i;
         unsigned value = 0;
-        while (i < length && static_cast<unsigned>(text[i] - '0') <= 9) value = value * 10 + (text[i++] - '0');
+        while (i < length && is_digit(text[i])) value = value * 10 + (text[i++] - '0');
         if (i - start > max_param_text) [[unlikely]] {  // only the first nine count
             value = 0;
             for (int k = start; k < start + max_param_text; ++k) value = value * 10 + (text[k] - '0');
         }
         const bool more = i < length && text[i] == ';';
         // The last parameter counts only when something stands after the last ";".
-        if ((more || i > start) && count < max_escape_params) {
-            ++count;
-            if (!take(static_cast<int>(value < 32767 ? value : 32767))) return -1;
-        }
+        if ((more || i > start) && count < max_escape_params)
+            params[count++] = static_cast<std::int16_t>(value < 32767 ? value : 32767);
         if (!more) return i;
         ++i;
     }
 }
-
-inline int read_plain_parameters(const std::uint8_t* text, int length, EscapeParams& params, int& count) {
-    count = 0;
-    return read_plain_parameters(text, length, [&](int value) {
-        params[count++] = static_cast<std::int16_t>(value);
-        return true;
-    });
-}
-
-// SGR 38 or 48 at params[at - 1]: "5;n" (the 256-colour palette) or
-// "2;r;g;b" take their numbers with them; another form takes only its own
-// number, and a form cut short changes nothing. Returns the numbers taken
-// after the 38 or 48.
-int extended_colour(AnsiLoad& s, bool foreground, const EscapeParams& params, int at, int count);
 
 // What each SGR code up to 107 does to load_attr: keep some bits, set
 // others; `more` marks the codes that also do something else (0, 7 and 27
@@ -98,6 +80,9 @@ inline void select_rendition(Attr& a, bool& negative, bool ice, int p) {
         if (p >= 100 && ice) a |= blink_bit;
     }
 }
+
+// Every sequence ends with glyphs drawn in load_attr again.
+inline void end_sequence(AnsiLoad& s) { s.attr = drawn_attr(s.load_attr, s.negative, s.ice); }
 
 // Carries out a collected escape sequence: `length` bytes from its ESC, the
 // last one its command (one too long to be collected whole ends in a byte

@@ -217,17 +217,16 @@ void feed_bytes(AnsiLoad& s, const std::uint8_t* bytes, std::size_t count) {
             // Most sequences of real art set one colour, ESC [ 3 7 m and the
             // like: one parameter of one or two digits, read at a glance (no
             // rule of longer parameters reaches one this short).
-            const auto digit = [](std::uint8_t c) { return static_cast<unsigned>(c - '0') <= 9; };
-            if (end >= 4 && digit(sequence[2])) {
+            if (end >= 4 && is_digit(sequence[2])) {
                 int p = -1, length = 0;
                 if (sequence[3] == 'm') {
                     p = sequence[2] - '0', length = 4;
-                } else if (end >= 5 && digit(sequence[3]) && sequence[4] == 'm') {
+                } else if (end >= 5 && is_digit(sequence[3]) && sequence[4] == 'm') {
                     p = (sequence[2] - '0') * 10 + (sequence[3] - '0'), length = 5;
                 }
                 if (p >= 0 && p != 38 && p != 48) {
                     select_rendition(s.load_attr, s.negative, s.ice, p);
-                    s.attr = drawn_attr(s.load_attr, s.negative, s.ice);
+                    end_sequence(s);
                     i += static_cast<std::size_t>(length);
                     continue;
                 }

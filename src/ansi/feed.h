@@ -5,7 +5,6 @@
 // is drawn on the screen until the load is over.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 

@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cerrno>
-#include <cstring>
 
 #include "ansi/drawing_picture.h"
 #include "ansi/picture_name.h"

@@ -31,8 +31,6 @@ bool read_at(int fd, std::uint8_t* out, std::size_t n, std::uint64_t offset) {
     return true;
 }
 
-bool is_padding(std::uint8_t b) { return b == end_of_file_byte || b == '\r' || b == '\n' || b == ' '; }
-
 // Padding is short (a BBS's or a transfer's fill); a longer run of blanks
 // and line ends at the end of a file is looked into no further than this.
 constexpr std::uint64_t padding_looked_at = 1 << 20;
@@ -72,6 +70,11 @@ void make_record(std::uint8_t* record, const RecordDate& date) {
     std::memcpy(record + font_at, "IBM VGA", 7);
 }
 
+// A trailer holds a record or nothing: anything shorter is none.
+bool has_record(const Trailer& trailer) { return trailer.length >= sauce_record_bytes; }
+const std::uint8_t* record_of(const Trailer& trailer) {
+    return trailer.bytes.data() + trailer.length - sauce_record_bytes;
+}
 std::uint8_t* record_of(Trailer& trailer) { return trailer.bytes.data() + trailer.length - sauce_record_bytes; }
 
 // A name as the record holds it: up to a 0, the blanks after it dropped.
@@ -157,13 +160,12 @@ std::uint64_t take_trailer(int fd, Trailer& trailer) {
 }
 
 bool trailer_says_ice(const Trailer& trailer) {
-    return trailer.length >= sauce_record_bytes && (trailer.bytes[trailer.length - sauce_record_bytes + flags_at] & 1) != 0;
+    return has_record(trailer) && (record_of(trailer)[flags_at] & ice_flag) != 0;
 }
 
 std::size_t saved_trailer(const Trailer& trailer, bool ice, const RecordDate& date, std::uint64_t art_bytes, int lines,
                           std::uint8_t* out) {
-    // A trailer holds a record or nothing: anything shorter is none.
-    std::size_t length = trailer.length < sauce_record_bytes ? 0 : trailer.length;
+    std::size_t length = has_record(trailer) ? trailer.length : 0;
     if (length == 0 && !ice) return 0;
     out[0] = end_of_file_byte;
     if (length == 0) {
@@ -186,8 +188,8 @@ std::size_t saved_trailer(const Trailer& trailer, bool ice, const RecordDate& da
 
 Signature trailer_signature(const Trailer& trailer) {
     Signature s{};
-    if (trailer.length < sauce_record_bytes) return s;
-    const std::uint8_t* const record = trailer.bytes.data() + trailer.length - sauce_record_bytes;
+    if (!has_record(trailer)) return s;
+    const std::uint8_t* const record = record_of(trailer);
     read_name(record + title_at, s.title);
     read_name(record + author_at, s.author);
     read_name(record + group_at, s.group);
@@ -199,7 +201,7 @@ void sign_trailer(Trailer& trailer, const Signature& signature, const RecordDate
     const bool title = !same_name(signature.title, was.title), author = !same_name(signature.author, was.author),
                group = !same_name(signature.group, was.group);
     if (!title && !author && !group) return;
-    if (trailer.length < sauce_record_bytes) {
+    if (!has_record(trailer)) {
         trailer.length = sauce_record_bytes;
         make_record(record_of(trailer), date);
     }

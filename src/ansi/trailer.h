@@ -11,6 +11,8 @@
 #include "editor/drawing.h"
 
 constexpr std::uint8_t end_of_file_byte = 26;
+// What may follow a Ctrl-Z that ends the art: more Ctrl-Z, line ends, blanks.
+constexpr bool is_padding(std::uint8_t b) { return b == end_of_file_byte || b == '\r' || b == '\n' || b == ' '; }
 constexpr std::size_t sauce_record_bytes = 128;
 
 // Finds where the art of the open file `fd` ends: before a SAUCE trailer at

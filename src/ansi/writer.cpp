@@ -20,7 +20,6 @@ namespace {
 
 Replacement file;
 ArtOut art;
-std::array<std::uint8_t, 1 + max_trailer_bytes> trailer_bytes;
 
 void to_file(void* /*context*/, const std::uint8_t* bytes, std::size_t n) { out_put(file.out, bytes, n); }
 
@@ -95,9 +94,7 @@ void write_lines(const Drawing& d, int last, std::uint8_t lead_in) {
         const int kept = read_title_row(shown, d.ice);
         put_art_line(art, shown.data(), kept);
     }
-    const std::uint64_t art_bytes = end_art_out(art);
-    if (const std::size_t n = saved_trailer(d.trailer, d.ice, today(), art_bytes, last + 1, trailer_bytes.data()))
-        out_put(file.out, trailer_bytes.data(), n);
+    end_drawing_out(art, d, last, today());
 }
 
 }  // namespace

@@ -151,22 +151,6 @@ void putch(int ch) {
     advance_past_glyphs(1);
 }
 
-int putch_run(const std::uint8_t* bytes, int n, const std::array<bool, 256>& drawable) {
-    // A cursor the BIOS put right of the window wraps after one glyph, as
-    // with putch.
-    const int room = cur_col <= win_right ? win_right - cur_col + 1 : 1;
-    const int most = n < room ? n : room;
-    Cell* cells = &cell_at(cur_col, cur_row);
-    const Attr a = text_attr;
-    int k = 0;
-    while (k < most && drawable[bytes[k]]) {
-        cells[k] = Cell{bytes[k], a};
-        ++k;
-    }
-    advance_past_glyphs(k);
-    return k;
-}
-
 void putch_in_place(int ch) {
     if (on_screen(cur_col, cur_row)) cell_at(cur_col, cur_row) = Cell{static_cast<std::uint8_t>(ch), text_attr};
 }

@@ -3,7 +3,6 @@
 // program draws through, plus the few BIOS video and keyboard services it uses.
 #pragma once
 
-#include <array>
 #include <cstdint>
 
 #include "types.h"
@@ -30,12 +29,6 @@ void putch_in_place(int ch);
 // drawn in place, and a line feed on its last row is dropped. Returns false
 // when one of those happened, so that text beyond it can be cut.
 bool putch_within_window(int ch);
-// Draws glyphs at the cursor, as putch would draw them one by one, from the
-// first of n bytes for as long as `drawable` marks them, but never past the
-// end of the cursor's row: the glyph in the window's right column wraps the
-// cursor, and the run stops there. Returns how many were drawn. `drawable`
-// must not mark a byte that putch obeys (7, 8, 10, 13).
-int putch_run(const std::uint8_t* bytes, int n, const std::array<bool, 256>& drawable);
 void cputs(const char* s);
 void cprintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void clrscr();

@@ -61,7 +61,7 @@ bool keep_in(const char* dir, int last) {
     if (dir_fd < 0) return false;
     backups.add(keep_dead_backups_in(dir_fd, dir, rescue_file_name).lines);
     Sum sum{0, 0};
-    write_drawing(art, *rescued, last, wwiv_off, date, ArtSink{to_sum, &sum});
+    write_drawing(art, *rescued, last, date, ArtSink{to_sum, &sum});
     char tail[48];
     TextOut(tail, sizeof tail).add(".").add_number(sum.length).add("-").add_hex(sum.sum, 8).add(".tmp");
     out.failed = false;
@@ -69,7 +69,7 @@ bool keep_in(const char* dir, int last) {
     out.fd = create_hidden(dir_fd, rescue_file_name, tail, temp);
     bool kept = out.fd >= 0;
     if (kept) {
-        write_drawing(art, *rescued, last, wwiv_off, date, ArtSink{to_file, nullptr});
+        write_drawing(art, *rescued, last, date, ArtSink{to_file, nullptr});
         kept = out_finish(out) && take_numbered_name(dir_fd, temp, rescue_file_name, taken);
         const int error = errno;
         if (!kept) unlinkat(dir_fd, temp, 0);
