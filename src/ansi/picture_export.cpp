@@ -33,13 +33,9 @@ void clear_prompt_row() {
 // its file (every folder past case, and a file already there).
 Picture write_named(const Drawing& d, const char* typed) {
     char on_disk[path_bytes], found[path_bytes];
-    Picture failed;
-    if (!name_on_disk(typed, on_disk, sizeof on_disk)) {
-        failed.error = ENAMETOOLONG;
-        return failed;
-    }
-    if (!find_save_name(on_disk, found, sizeof found)) {
-        failed.error = ENOENT;
+    if (const int not_found = find_name_to_write(typed, on_disk, found, path_bytes)) {
+        Picture failed;
+        failed.error = not_found;
         return failed;
     }
     return write_drawing_picture(d, found);

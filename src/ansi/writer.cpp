@@ -118,17 +118,16 @@ void save_ansi(Drawing& d) {
     // Every folder of the typed name is found whatever its case, as a load
     // finds it, and so is a file already there under another case.
     char on_disk[path_bytes], found[path_bytes];
-    const bool spelt = name_on_disk(name, on_disk, sizeof on_disk);
-    const bool named = spelt && find_save_name(on_disk, found, sizeof found);
+    const int not_found = find_name_to_write(name, on_disk, found, path_bytes);
     // Copying a big file's old content aside takes a while; a stop signal
     // cuts it short, and ends the program here rather than after the box.
     file.cut_short = stop_signal_pending;
-    const bool begun = named && begin_replace(file, found);
-    const int not_begun = !spelt ? ENAMETOOLONG : !named ? ENOENT : errno;
+    const bool begun = not_found == 0 && begin_replace(file, found);
+    const int not_begun = not_found ? not_found : errno;
     if (file.kept && file.kept->count > 0) say_on_the_way_out(file.kept->lines);
     if (!begun) {
         poll_stop_signal();
-        show_error("Drive not ready!", name, failure_reason(not_begun, !spelt ? name : named ? found : on_disk, true));
+        show_error("Drive not ready!", name, failure_reason(not_begun, not_found == ENAMETOOLONG ? name : not_found ? on_disk : found, true));
         return;
     }
     // The new content takes the old one's place only once all of it is on

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -128,4 +129,10 @@ bool find_name_any_case(const char* name, char* found, std::size_t size) {
 
 bool find_save_name(const char* name, char* found, std::size_t size) {
     return find_any_case(name, found, size, true);
+}
+
+int find_name_to_write(const char* typed, char* spelt, char* found, std::size_t size) {
+    if (!name_on_disk(typed, spelt, size)) return ENAMETOOLONG;
+    if (!find_save_name(spelt, found, size)) return ENOENT;
+    return 0;
 }

@@ -1,6 +1,7 @@
-// Finding a typed name on a file system that tells case apart. Names are
-// upper-cased as they are typed, so a file called art.ans is only reached by
-// looking past case.
+// Finding a typed name on a file system that tells case apart: names are
+// typed in whatever case the user remembers them in (the PC's own names
+// were all upper case), so ART.ANS reaches a file called art.ans by looking
+// past case.
 #pragma once
 
 #include <cstddef>
@@ -27,3 +28,10 @@ bool find_name_any_case(const char* name, char* found, std::size_t size);
 // when there is none the name stays as typed. False when a folder matches
 // nothing.
 bool find_save_name(const char* name, char* found, std::size_t size);
+
+// A typed name to write under (a save, a picture): spelt as name_on_disk
+// spells it into `spelt`, then found as find_save_name finds it into
+// `found`, both of `size` bytes. 0 when `found` holds the path to write;
+// ENAMETOOLONG when the spelt name does not fit; ENOENT when a folder of it
+// matches nothing.
+int find_name_to_write(const char* typed, char* spelt, char* found, std::size_t size);
