@@ -10,14 +10,15 @@
 // fresh private folder made there (glyphmere-RANDOM). The file appears only
 // once all of it is on disk, and only its owner may read it (0600). The old
 // contents that killed saves in place left hidden in the folders it tries
-// are kept under names of their own on the way (see keep_dead_backups). A drawing of nothing but blanks on
-// black writes no file. Done once: later calls keep nothing more. Makes only
-// the calls a signal handler may make, so that a crash can call it.
+// are kept under names of their own on the way (see keep_dead_backups). A
+// drawing of nothing but blanks on black writes no file. Done once: later
+// calls keep nothing more. Makes only the calls a signal handler may make,
+// so that a crash can call it.
 void keep_rescue_copy();
 // Says on standard error where keep_rescue_copy put the drawing, or that it
 // could keep it nowhere, and where old contents it came upon were kept;
-// nothing when there was nothing to keep. Never waits
-// on a terminal that has stopped reading.
+// nothing when there was nothing to keep. Never waits on a terminal that
+// has stopped reading.
 void tell_where_rescue_copy_is();
 
 // Registers the two above as the program's rescue of `d`, for a stop
