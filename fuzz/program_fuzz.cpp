@@ -67,8 +67,10 @@ long in_place_saves = 0, rescues = 0, inputs = 0;
 
 // Printable ASCII types itself (a '/' or '~' types a '.'), control bytes
 // are Ctrl keys (Enter, Esc, Backspace and Tab among them), 0x80 to 0x9F
-// are the extended keys, 0xA0 to 0xA4 undo, redo, block, paste and pick-up,
-// and the rest type the code page 437 character.
+// are the extended keys, 0xA0 to 0xA6 undo, redo, block, paste, pick-up,
+// iCE colours and signing, and the rest type the code page 437 character.
+// Alt-G is left out: each picture costs libgd and zlib some 25 ms, which
+// would crowd out everything else (its own tests cover it).
 KeyCode key_of(std::uint8_t b) {
     static const KeyCode extended[32] = {
         key::up,      key::down,    key::left,     key::right,    key::home,     key::end,      key::ins,
@@ -76,14 +78,15 @@ KeyCode key_of(std::uint8_t b) {
         key::f(7),    key::f(8),    key::f(9),     key::f(10),    key::alt('i'), key::alt('d'), key::alt('c'),
         key::alt('f'), key::alt('b'), key::alt('s'), key::alt('l'), key::alt('h'), key::pgup,    key::pgdn,
         key::shift_tab, key::f(11), key::f(12),    key::alt('x')};
-    static const KeyCode editing[5] = {key::alt('z'), key::alt('y'), key::alt('m'), key::alt('v'), key::alt('p')};
+    static const KeyCode editing[7] = {key::alt('z'), key::alt('y'), key::alt('m'), key::alt('v'),
+                                       key::alt('p'), key::alt('e'), key::alt('t')};
     if (b == '\r') return key::enter;
     if (b == 0x1B) return key::esc;
     if (b == 0x08) return key::backspace;
     if (b == '\t') return key::tab;
     if (b == '/' || b == '~') return '.';
     if (b >= 0x80 && b < 0xA0) return extended[b - 0x80];
-    if (b >= 0xA0 && b < 0xA5) return editing[b - 0xA0];
+    if (b >= 0xA0 && b < 0xA7) return editing[b - 0xA0];
     if (b < 0x80) return make_key(ascii_scan[b], b);
     return b;
 }
